@@ -1,0 +1,43 @@
+#include "test_support.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+
+namespace orvane::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
+  const char* made = mkdtemp(pattern.data());
+  path_ = made ? std::filesystem::path(made) : std::filesystem::path();
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempDir::write(const std::string& relative, const std::string& content) const {
+  const auto target = path_ / relative;
+  std::filesystem::create_directories(target.parent_path());
+  std::ofstream(target, std::ios::binary) << content;
+  return target;
+}
+
+shell::Invoke make_call(std::string command, shell::Payload payload, std::optional<CapturedAnswer>& answer) {
+  shell::Invoke call;
+  call.command = std::move(command);
+  call.payload = std::move(payload);
+  call.responder = shell::Responder([&answer](std::string envelope) {
+    auto parsed = nlohmann::json::parse(envelope);
+    CapturedAnswer captured;
+    captured.ok = parsed.at("ok").get<bool>();
+    captured.value = captured.ok ? parsed.at("value") : parsed.at("error");
+    captured.envelope = std::move(envelope);
+    answer = std::move(captured);
+  });
+  return call;
+}
+
+}  // namespace orvane::testing

@@ -1,0 +1,40 @@
+#pragma once
+// Shared helpers for the unit tests: temporary folders and calls captured
+// without a window.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/ipc.h"
+
+namespace orvane::testing {
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes `content` to `relative` (creating parent folders) and returns its path.
+  std::filesystem::path write(const std::string& relative, const std::string& content) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The answer a call received, decoded from the bridge envelope.
+struct CapturedAnswer {
+  bool ok = false;
+  nlohmann::json value;  // the result or the rejection value
+  std::string envelope;
+};
+
+// Builds a call whose answer lands in `answer`.
+shell::Invoke make_call(std::string command, shell::Payload payload, std::optional<CapturedAnswer>& answer);
+
+}  // namespace orvane::testing
