@@ -1,0 +1,8 @@
+// Placeholder until the backlinks panel lands.
+export interface BacklinksPanelProps {
+  documentId: string | null;
+}
+
+export function BacklinksPanel(_props: BacklinksPanelProps) {
+  return null;
+}

@@ -1,0 +1,4 @@
+// Placeholder until the plugin menu lands.
+export function PluginMenu() {
+  return null;
+}
