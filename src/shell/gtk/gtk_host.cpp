@@ -263,6 +263,13 @@ class Host final : public App {
   }
 
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* host = static_cast<Host*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, host->context_.product_name.c_str());
+    webkit_application_info_set_version(info, host->context_.package.major, host->context_.package.minor,
+                                        host->context_.package.patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
   }
 

@@ -1,0 +1,163 @@
+// Drives the real application — build/orvane-test in its WebKitGTK window —
+// through WebKitWebDriver. Each launch gets its own data and home folders,
+// its own dialog queue and its own driver process.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, appendFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Builder, By, until } from 'selenium-webdriver';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, '../../..');
+export const artifactsDir = join(repoRoot, 'tests/artifacts');
+const binary = process.env.ORVANE_TEST_BINARY ?? join(repoRoot, 'build/orvane-test');
+
+export const byTestId = (id) => By.css(`[data-testid="${id}"]`);
+
+/** A new temporary folder holding `files` ({relative path: content}). */
+export function makeFixture(files = {}) {
+  const root = mkdtempSync(join(tmpdir(), 'orvane-fixture-'));
+  for (const [relative, content] of Object.entries(files)) {
+    const path = join(root, relative);
+    mkdirSync(dirname(path), { recursive: true });
+    writeFileSync(path, content);
+  }
+  return root;
+}
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+async function waitForDriver(port, driverProcess) {
+  const deadline = Date.now() + 15000;
+  while (Date.now() < deadline) {
+    if (driverProcess.exitCode !== null) throw new Error('WebKitWebDriver exited early');
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+const INVOKE_SCRIPT = `
+  const done = arguments[arguments.length - 1];
+  const bridge = window.__ORVANE_IPC__;
+  if (!bridge) { done({ ok: false, error: { noBridge: true } }); return; }
+  bridge.invoke(arguments[0], arguments[1]).then(
+    (value) => done({ ok: true, value: value === undefined ? null : value }),
+    (error) => done({ ok: false, error: error instanceof Error ? { errorObject: true, message: error.message } : error }));
+`;
+
+/**
+ * Starts the application. Options: `dataHome` (reuse a data folder, e.g. to
+ * check what survives a restart), `env` (extra environment).
+ */
+export async function launchApp(options = {}) {
+  if (!existsSync(binary)) throw new Error(`${binary} is missing: run make build first`);
+  const scratch = mkdtempSync(join(tmpdir(), 'orvane-e2e-'));
+  const dataHome = options.dataHome ?? join(scratch, 'data');
+  const home = join(scratch, 'home');
+  mkdirSync(dataHome, { recursive: true });
+  mkdirSync(home, { recursive: true });
+  const dialogQueue = join(scratch, 'dialog-queue');
+  const externalLog = join(scratch, 'external-opened');
+  const exitFile = join(scratch, 'exit-status');
+  writeFileSync(dialogQueue, '');
+
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: dataHome,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    GSETTINGS_BACKEND: 'memory',
+    NO_AT_BRIDGE: '1',
+    ORVANE_TEST_BINARY: binary,
+    ORVANE_TEST_DIALOG_QUEUE: dialogQueue,
+    ORVANE_TEST_EXTERNAL_LOG: externalLog,
+    ORVANE_TEST_EXIT_FILE: exitFile,
+    ...options.env,
+  };
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverErrors = '';
+  driverProcess.stderr.on('data', (chunk) => {
+    driverErrors += chunk;
+  });
+  await waitForDriver(port, driverProcess);
+
+  const driver = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities({
+      browserName: 'Orvane',
+      'webkitgtk:browserOptions': { binary: join(here, 'launch.sh'), args: [] },
+    })
+    .build();
+  await driver.manage().setTimeouts({ script: 30000 });
+
+  const app = {
+    driver,
+    dataHome,
+    home,
+    appDataDir: join(dataHome, 'com.orvane.markdown-browser'),
+    externalLog,
+    /** The next native-dialog answer: a path, or null for cancel. */
+    queueDialog(answer) {
+      appendFileSync(dialogQueue, `${answer ?? ''}\n`);
+    },
+    /** Addresses the page asked the shell to open in the system browser. */
+    externallyOpened() {
+      return existsSync(externalLog) ? readFileSync(externalLog, 'utf8').split('\n').filter(Boolean) : [];
+    },
+    /** Calls the back end through the page's bridge: {ok, value} or {ok, error}. */
+    invoke(command, args = {}) {
+      return driver.executeAsyncScript(INVOKE_SCRIPT, command, args);
+    },
+    async waitForStatus(status, timeout = 15000) {
+      const locator = By.css(`[data-testid="backend-status"][data-status="${status}"]`);
+      return driver.wait(until.elementLocated(locator), timeout);
+    },
+    async reload() {
+      await driver.navigate().refresh();
+    },
+    async screenshot(name) {
+      mkdirSync(artifactsDir, { recursive: true });
+      writeFileSync(join(artifactsDir, `${name}.png`), await driver.takeScreenshot(), 'base64');
+    },
+    /** Closes the window and resolves with the program's exit status. */
+    async close() {
+      try {
+        await driver.close();
+      } catch {
+        // the session may end with the window
+      }
+      const deadline = Date.now() + 10000;
+      while (!existsSync(exitFile) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      try {
+        await driver.quit();
+      } catch {
+        // already gone
+      }
+      driverProcess.kill();
+      const status = existsSync(exitFile) ? Number(readFileSync(exitFile, 'utf8').trim()) : null;
+      if (!options.dataHome) rmSync(scratch, { recursive: true, force: true });
+      return status;
+    },
+    driverErrors: () => driverErrors,
+  };
+  return app;
+}
