@@ -51,7 +51,7 @@ test-page:
 	cd ui && npx vitest run
 
 test-browser:
-	cd tests && node --test --test-concurrency=1 browser/
+	cd tests && node --test --test-concurrency=1 --test-reporter=spec browser/
 
 test-e2e:
 	bash tests/e2e/run.sh
