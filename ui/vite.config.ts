@@ -1,8 +1,8 @@
 import { defineConfig } from 'vitest/config';
-import react from '@vitejs/plugin-react';
 
 export default defineConfig({
-  plugins: [react()],
+  // JSX through esbuild's automatic runtime; no framework plug-in needed.
+  esbuild: { jsx: 'automatic' },
   clearScreen: false,
   server: { port: 1420, strictPort: true },
   build: {
