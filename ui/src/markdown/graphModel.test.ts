@@ -1,0 +1,88 @@
+import { describe, expect, it } from 'vitest';
+
+import type { ThemeDefinition } from '../ipc/types';
+import {
+  COSE_NODE_LIMIT,
+  GLOBAL_GRAPH_LIMIT,
+  LOCAL_GRAPH_LIMIT,
+  buildGraphElements,
+  buildGraphStyle,
+  chooseGraphLayout,
+  graphRequestFor,
+} from './graphModel';
+
+describe('graphRequestFor', () => {
+  it.each([
+    ['local', 'doc-1', 2, { centerDocumentId: 'doc-1', depth: 2, limit: 150 }],
+    ['global', 'doc-1', 3, { centerDocumentId: null, depth: 3, limit: 1000 }],
+    ['global', null, 1, { centerDocumentId: null, depth: 1, limit: 1000 }],
+    ['local', null, 2, null],
+  ] as const)('in %s mode with centre %j and depth %j asks for %j', (mode, center, depth, expected) => {
+    expect(graphRequestFor(mode, center, depth)).toEqual(expected);
+  });
+});
+
+const THEME: ThemeDefinition = {
+  schemaVersion: 1,
+  id: 't',
+  name: 'T',
+  appearance: 'light',
+  tokens: {
+    canvas: [1, 1, 1],
+    panel: [2, 2, 2],
+    surface: [3, 3, 3],
+    border: [4, 5, 6],
+    primary: [7, 8, 9],
+    muted: [10, 11, 12],
+    foreground: [13, 14, 15],
+  },
+};
+
+describe('buildGraphStyle', () => {
+  it('gives the four rules in order, coloured from the theme tokens', () => {
+    const rules = buildGraphStyle(THEME);
+    expect(rules.map((rule) => rule.selector)).toEqual(['node', 'node[?isCenter]', 'node:selected', 'edge']);
+    expect(rules[0].style).toMatchObject({
+      color: 'rgb(13,14,15)',
+      'background-color': 'rgb(10,11,12)',
+      'border-color': 'rgb(4,5,6)',
+      width: 'mapData(degree, 0, 12, 18, 46)',
+      height: 'mapData(degree, 0, 12, 18, 46)',
+    });
+    for (const rule of rules.slice(1, 3)) {
+      expect(rule.style).toEqual({ 'background-color': 'rgb(7,8,9)', 'border-color': 'rgb(13,14,15)', 'border-width': 3 });
+    }
+    expect(rules[3].style).toMatchObject({ 'line-color': 'rgb(4,5,6)', 'target-arrow-color': 'rgb(10,11,12)' });
+  });
+});
+
+describe('buildGraphElements', () => {
+  it('puts nodes before edges with their fields as data', () => {
+    const node = { id: 'a', label: 'A', relativePath: 'a.md', degree: 2, isCenter: true };
+    const edge = { id: 'e', source: 'a', target: 'a', referenceCount: 1 };
+    expect(buildGraphElements({ nodes: [node], edges: [edge], truncated: false })).toEqual([
+      { group: 'nodes', data: node },
+      { group: 'edges', data: edge },
+    ]);
+  });
+});
+
+describe('chooseGraphLayout', () => {
+  it.each([
+    [0, 'circle'],
+    [2, 'circle'],
+    [3, 'cose'],
+    [LOCAL_GRAPH_LIMIT, 'cose'],
+    [COSE_NODE_LIMIT, 'cose'],
+    [COSE_NODE_LIMIT + 1, 'concentric'],
+    [GLOBAL_GRAPH_LIMIT, 'concentric'],
+  ])('lays %i nodes out with %s', (count, name) => {
+    const layout = chooseGraphLayout(count);
+    expect(layout).toMatchObject({ name, animate: false, fit: true, padding: 48 });
+  });
+
+  it('keeps the force settings of cose', () => {
+    const layout = chooseGraphLayout(10) as unknown as { nodeRepulsion: () => number; idealEdgeLength: () => number };
+    expect([layout.nodeRepulsion(), layout.idealEdgeLength()]).toEqual([5800, 90]);
+  });
+});

@@ -1,0 +1,113 @@
+// What the graph view asks the back end for and how it hands the answer to
+// cytoscape: request arguments per mode, elements, style sheet and layout.
+import type { KnowledgeGraph, RgbColor, ThemeDefinition } from '../ipc/types';
+
+export type GraphMode = 'local' | 'global';
+
+export const LOCAL_GRAPH_LIMIT = 150;
+export const GLOBAL_GRAPH_LIMIT = 1000;
+
+export interface GraphRequest {
+  centerDocumentId: string | null;
+  depth: number;
+  limit: number;
+}
+
+/**
+ * The arguments of `get_knowledge_graph` for one load, or null when local mode
+ * has no centre (the view then turns global, which starts the next load).
+ * The depth goes along in global mode too; the back end ignores it there.
+ */
+export function graphRequestFor(mode: GraphMode, centerDocumentId: string | null, depth: number): GraphRequest | null {
+  if (mode === 'local') {
+    if (centerDocumentId === null) return null;
+    return { centerDocumentId, depth, limit: LOCAL_GRAPH_LIMIT };
+  }
+  return { centerDocumentId: null, depth, limit: GLOBAL_GRAPH_LIMIT };
+}
+
+export interface GraphElement {
+  group: 'nodes' | 'edges';
+  data: Record<string, unknown>;
+}
+
+/** Nodes first, then edges, each carrying its record's fields as data. */
+export function buildGraphElements(graph: KnowledgeGraph): GraphElement[] {
+  return [
+    ...graph.nodes.map((node) => ({ group: 'nodes' as const, data: { ...node } })),
+    ...graph.edges.map((edge) => ({ group: 'edges' as const, data: { ...edge } })),
+  ];
+}
+
+function rgb([red, green, blue]: RgbColor): string {
+  return `rgb(${red},${green},${blue})`;
+}
+
+export interface GraphStyleRule {
+  selector: string;
+  style: Record<string, string | number>;
+}
+
+/** The four rules of the graph's style sheet, every colour a token of `theme`. */
+export function buildGraphStyle(theme: ThemeDefinition): GraphStyleRule[] {
+  const { foreground, muted, border, primary } = theme.tokens;
+  const emphasis = { 'background-color': rgb(primary), 'border-color': rgb(foreground), 'border-width': 3 };
+  return [
+    {
+      selector: 'node',
+      style: {
+        label: 'data(label)',
+        color: rgb(foreground),
+        'font-size': 10,
+        'text-valign': 'bottom',
+        'text-margin-y': 6,
+        'background-color': rgb(muted),
+        'border-width': 1,
+        'border-color': rgb(border),
+        width: 'mapData(degree, 0, 12, 18, 46)',
+        height: 'mapData(degree, 0, 12, 18, 46)',
+      },
+    },
+    { selector: 'node[?isCenter]', style: { ...emphasis } },
+    { selector: 'node:selected', style: { ...emphasis } },
+    {
+      selector: 'edge',
+      style: {
+        width: 'mapData(referenceCount, 1, 8, 1, 5)',
+        'line-color': rgb(border),
+        'target-arrow-color': rgb(muted),
+        'target-arrow-shape': 'triangle',
+        'curve-style': 'bezier',
+        opacity: 0.75,
+      },
+    },
+  ];
+}
+
+/**
+ * Largest graph laid out with `cose`. Its force pass compares every pair of
+ * nodes on each iteration, all on the page's only thread; measured headless
+ * in Chromium on this machine (bench/graph.bench.mjs) it takes about 0.3 s at
+ * 150 nodes, 0.5 s at 200 and 1 s at 300, and grows quadratically to tens of
+ * seconds at the global limit of 1000, freezing the window. 200 keeps every
+ * local graph (150 nodes at most) and small workspaces on `cose`; larger
+ * global graphs use `concentric`, rings by degree, which is near linear.
+ */
+export const COSE_NODE_LIMIT = 200;
+
+const SHARED_LAYOUT = { animate: false, fit: true, padding: 48 } as const;
+// `circle` ignores the two force settings; they go along unchanged.
+const FORCE_LAYOUT = { ...SHARED_LAYOUT, nodeRepulsion: () => 5800, idealEdgeLength: () => 90 };
+
+export type GraphLayoutOptions = Record<string, unknown> & { name: string };
+
+/** `circle` below 3 nodes, `cose` up to `COSE_NODE_LIMIT`, `concentric` above. */
+export function chooseGraphLayout(nodeCount: number): GraphLayoutOptions {
+  if (nodeCount < 3) return { name: 'circle', ...FORCE_LAYOUT };
+  if (nodeCount <= COSE_NODE_LIMIT) return { name: 'cose', ...FORCE_LAYOUT };
+  return {
+    name: 'concentric',
+    ...SHARED_LAYOUT,
+    concentric: (node: { data(key: string): unknown }) => Number(node.data('degree')) || 0,
+  };
+}
