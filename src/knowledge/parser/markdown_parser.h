@@ -1,0 +1,44 @@
+#pragma once
+// parse_markdown_knowledge: what the knowledge index keeps of one Markdown
+// text — its ATX headings with anchor slugs, and its wiki links and inline
+// links to ".md" files, each with its line and a line of context. Fenced
+// code is skipped and no link is found inside inline code.
+//
+// Pure and total: any text (even ill-formed UTF-8) gives a result, nothing
+// is read or kept between calls, and the result owns all its texts. Runs in
+// time linear in the text's length, whatever the text holds.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "knowledge/knowledge_records.h"
+
+namespace orvane {
+
+struct ParsedReference {
+  std::string target;  // empty only for a wiki link with a heading, '[[#Setup]]'
+  std::string context;  // the line, trimmed, at most 240 characters
+  std::optional<std::string> heading;
+  std::optional<std::string> display_text;
+  std::uint64_t line = 0;
+
+  friend bool operator==(const ParsedReference&, const ParsedReference&) = default;
+};
+
+struct ParsedDocument {
+  std::vector<DocumentHeading> headings;     // in line order
+  std::vector<ParsedReference> references;   // in line order, left to right
+};
+
+ParsedDocument parse_markdown_knowledge(std::string_view text);
+
+// The anchor slug of one heading title, before duplicate numbering:
+// lower-cased character by character, alphanumerics kept, runs of
+// White_Space and '-' joined into one '-', everything else dropped;
+// "section" when nothing is left.
+std::string slugify_title(std::string_view title);
+
+}  // namespace orvane

@@ -1,0 +1,259 @@
+#include "knowledge/parser/markdown_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using namespace std::string_literals;
+
+struct HeadingCase {
+  const char* name;
+  std::string line;
+  int level;  // 0: not a heading
+  std::string title;
+};
+
+class HeadingTest : public ::testing::TestWithParam<HeadingCase> {};
+
+TEST_P(HeadingTest, RecognisesAtxHeadingsOnly) {
+  const HeadingCase& c = GetParam();
+  const ParsedDocument parsed = parse_markdown_knowledge(c.line);
+  if (c.level == 0) {
+    EXPECT_TRUE(parsed.headings.empty()) << parsed.headings.front().title;
+    return;
+  }
+  ASSERT_EQ(parsed.headings.size(), 1u);
+  EXPECT_EQ(parsed.headings[0].level, c.level);
+  EXPECT_EQ(parsed.headings[0].title, c.title);
+  EXPECT_EQ(parsed.headings[0].line, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HeadingTest,
+    ::testing::Values(HeadingCase{"LevelOne", "# Title", 1, "Title"},
+                      HeadingCase{"IndentedBySpaces", "   ## Title", 2, "Title"},
+                      HeadingCase{"IndentedByTab", "\t### Title", 3, "Title"},
+                      HeadingCase{"IndentedByNoBreakSpace", "\u00A0# Title", 1, "Title"},
+                      HeadingCase{"LevelSix", "###### Six", 6, "Six"},
+                      HeadingCase{"SevenSigns", "####### Seven", 0, ""},
+                      HeadingCase{"NoSpace", "#Title", 0, ""},
+                      HeadingCase{"TabAfterRun", "#\tTitle", 0, ""},
+                      HeadingCase{"NoBreakSpaceAfterRun", "#\u00A0Title", 0, ""},
+                      HeadingCase{"RunAlone", "#", 0, ""},
+                      HeadingCase{"EmptyTitle", "#   ", 0, ""},
+                      HeadingCase{"OnlyClosingSigns", "# ###", 0, ""},
+                      HeadingCase{"TrailingSignWithoutSpace", "# Issue#", 1, "Issue"},
+                      HeadingCase{"ClosingSequence", "# Notes ##", 1, "Notes"},
+                      HeadingCase{"SignInsideTitleKept", "# C# #", 1, "C#"},
+                      HeadingCase{"InnerSpacesKept", "#  Spaced  Title  ", 1, "Spaced  Title"},
+                      HeadingCase{"ByteOrderMarkFirst", "\xEF\xBB\xBF# Title", 0, ""},
+                      HeadingCase{"CarriageReturnOnlyStaysInLine", "# A\rB", 1, "A\rB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SlugCase {
+  const char* name;
+  std::string title;
+  std::string slug;
+};
+
+class SlugTest : public ::testing::TestWithParam<SlugCase> {};
+
+TEST_P(SlugTest, LowerCasesPerCharacterAndJoinsSeparators) {
+  EXPECT_EQ(slugify_title(GetParam().title), GetParam().slug);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, SlugTest,
+    ::testing::Values(SlugCase{"Ascii", "Hello World", "hello-world"},
+                      SlugCase{"PunctuationBetweenSpaces", "Q & A", "q-a"},
+                      SlugCase{"PunctuationDroppedWithoutSeparator", "3.14 snake_case", "314-snakecase"},
+                      SlugCase{"HyphenRunsJoin", "a -- b--c", "a-b-c"},
+                      SlugCase{"NoLeadingOrTrailingHyphen", "-Intro-", "intro"},
+                      SlugCase{"OtherDashesDropped", "a\u2014b\u2013c", "abc"},
+                      SlugCase{"VulgarFractionIsNumber", "\u00BD Cup", "\u00BD-cup"},
+                      SlugCase{"FinalSigmaStaysSigma", "\u03A3\u038A\u03A3\u03A5\u03A6\u039F\u03A3",
+                               "\u03C3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C3"},
+                      // U+0130 maps to "i" and U+0307; the combining dot is not alphanumeric.
+                      SlugCase{"DottedCapitalI", "\u0130stanbul", "istanbul"},
+                      // The virama U+094D is not Alphabetic; vowel signs are.
+                      SlugCase{"Devanagari", "\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E",
+                               "\u0928\u092E\u0938\u0924\u0947-\u0926\u0941\u0928\u093F\u092F\u093E"},
+                      SlugCase{"Cjk", "\u65E5\u672C\u8A9E \u30C6\u30B9\u30C8", "\u65E5\u672C\u8A9E-\u30C6\u30B9\u30C8"},
+                      SlugCase{"TabAndNoBreakSpaceSeparate", "a\tb\u00A0c", "a-b-c"},
+                      SlugCase{"OnlyEmoji", "\U0001F389\U0001F389", "section"},
+                      SlugCase{"OnlyPunctuation", "!?", "section"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> slugs_of(const std::string& text) {
+  std::vector<std::string> slugs;
+  for (const DocumentHeading& heading : parse_markdown_knowledge(text).headings) slugs.push_back(heading.slug);
+  return slugs;
+}
+
+TEST(MarkdownParserSlugs, NumbersRepeatsOfTheBaseSlugOnly) {
+  EXPECT_EQ(slugs_of("# Intro\n## Intro\n### Intro\n"), (std::vector<std::string>{"intro", "intro-2", "intro-3"}));
+  EXPECT_EQ(slugs_of("# A\n# A\n# A-2\n"), (std::vector<std::string>{"a", "a-2", "a-2"}));
+  EXPECT_EQ(slugs_of("# !!!\n# \U0001F600\n"), (std::vector<std::string>{"section", "section-2"}));
+}
+
+TEST(MarkdownParserSlugs, CountsStartAfreshForEveryDocument) {
+  EXPECT_EQ(slugs_of("# Intro\n"), std::vector<std::string>{"intro"});
+  EXPECT_EQ(slugs_of("# Intro\n"), std::vector<std::string>{"intro"});
+}
+
+struct Ref {
+  std::string target;
+  std::optional<std::string> heading;
+  std::optional<std::string> display;
+
+  friend bool operator==(const Ref&, const Ref&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Ref& r) {
+    return out << "{" << r.target << " #" << r.heading.value_or("-") << " |" << r.display.value_or("-") << "}";
+  }
+};
+
+std::vector<Ref> refs_of(const std::string& text) {
+  std::vector<Ref> refs;
+  for (const ParsedReference& r : parse_markdown_knowledge(text).references) {
+    refs.push_back(Ref{r.target, r.heading, r.display_text});
+  }
+  return refs;
+}
+
+struct LinkCase {
+  const char* name;
+  std::string line;
+  std::vector<Ref> refs;
+};
+
+class LinkScanTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkScanTest, FindsTheLinksOfOneLine) { EXPECT_EQ(refs_of(GetParam().line), GetParam().refs); }
+
+const std::optional<std::string> none;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LinkScanTest,
+    ::testing::Values(
+        LinkCase{"WikiAllParts", "[[Plan#Goals|the plan]]", {{"Plan", "Goals", "the plan"}}},
+        LinkCase{"WikiTrimmed", "[[ Plan ]]", {{"Plan", none, none}}},
+        LinkCase{"WikiHeadingOnly", "[[#Setup]]", {{"", "Setup", none}}},
+        LinkCase{"WikiEmptyFormsSkipped", "[[]] [[|x]] [[#]] [[ # | ]] [[Plan]]", {{"Plan", none, none}}},
+        LinkCase{"WikiHashAfterBarIsDisplay", "[[a|b#c]]", {{"a", none, "b#c"}}},
+        LinkCase{"WikiEmbed", "![[diagram]]", {{"diagram", none, none}}},
+        LinkCase{"WikiNestedOpening", "[[ [[Inner]]", {{"[[Inner", none, none}}},
+        LinkCase{"WikiFirstCloseWins", "[[Plan]]]", {{"Plan", none, none}}},
+        LinkCase{"WikiBackticksInsideIgnored", "[[a `b]] [[c]]", {{"a `b", none, none}, {"c", none, none}}},
+        LinkCase{"TwoWikiLinks", "[[a]] and [[b]]", {{"a", none, none}, {"b", none, none}}},
+        LinkCase{"SingleBackticksHide", "`[[Plan]]`", {}},
+        LinkCase{"DoubleBackticksFlipTwice", "``[[Plan]]``", {{"Plan", none, none}}},
+        LinkCase{"OddBacktickHidesRest", "`code` ` [[Plan]]", {}},
+        LinkCase{"CodeSpanThenLink", "[x](a.md) `[[Hidden]]` [[Shown]]", {{"a.md", none, "x"}, {"Shown", none, none}}},
+        LinkCase{"ImageSkipped", "![alt](pic.md)", {}},
+        LinkCase{"ImageThenLink", "![x](a.md) [y](b.md)", {{"b.md", none, "y"}}},
+        LinkCase{"UnclosedWikiReadAsMarkdown", "[[a and more](b.md)", {{"b.md", none, "[a and more"}}},
+        LinkCase{"FirstMiddleEndsText", "[a] and [b](c.md)", {{"c.md", none, "a] and [b"}}},
+        LinkCase{"WikiInsideLinkTextPassedOver", "[see [[Plan]]](b.md)", {{"b.md", none, "see [[Plan]]"}}},
+        LinkCase{"LinkInsideWikiDisplay", "[[Plan|see [x](b.md)]]", {{"Plan", none, "see [x](b.md)"}}},
+        LinkCase{"SchemeRejected", "[x](https://e.com/a.md)", {}},
+        LinkCase{"MailtoRejected", "[x](mailto:a.md)", {}},
+        LinkCase{"FragmentRejected", "[x](#part)", {}},
+        LinkCase{"OtherExtensionRejected", "[x](notes.txt) [y](a.markdown)", {}},
+        LinkCase{"TitleRejected", "[x](a.md 'Title')", {}},
+        LinkCase{"SpaceBeforeHashRejected", "[x](a.md #h)", {}},
+        LinkCase{"HeadingAndCaseKept", "[x](Notes/Plan.MD#Next Steps)", {{"Notes/Plan.MD", "Next Steps", "x"}}},
+        LinkCase{"MixedCaseExtension", "[x](a.Md)", {{"a.Md", none, "x"}}},
+        LinkCase{"AngleBrackets", "[x](<notes/a b.md>)", {{"notes/a b.md", none, "x"}}},
+        LinkCase{"EmptyHeadingAndText", "[ ]( ../b.md# )", {{"../b.md", none, none}}},
+        LinkCase{"ParenthesesNotBalanced", "[x](a(b).md)", {}},
+        LinkCase{"NoMiddleNoLink", "[x] (a.md)", {}},
+        LinkCase{"WikiAfterRejectedCandidate", "[x](a.txt) [[b]]", {{"b", none, none}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Located {
+  std::string target;
+  std::uint64_t line;
+  friend bool operator==(const Located&, const Located&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Located& l) { return out << l.target << "@" << l.line; }
+};
+
+struct DocumentCase {
+  const char* name;
+  std::string text;
+  std::vector<Located> refs;
+  std::vector<std::uint64_t> heading_lines;
+};
+
+class DocumentStructureTest : public ::testing::TestWithParam<DocumentCase> {};
+
+TEST_P(DocumentStructureTest, NumbersLinesAndSkipsFences) {
+  const ParsedDocument parsed = parse_markdown_knowledge(GetParam().text);
+  std::vector<Located> refs;
+  for (const ParsedReference& r : parsed.references) refs.push_back({r.target, r.line});
+  std::vector<std::uint64_t> heading_lines;
+  for (const DocumentHeading& h : parsed.headings) heading_lines.push_back(h.line);
+  EXPECT_EQ(refs, GetParam().refs);
+  EXPECT_EQ(heading_lines, GetParam().heading_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DocumentStructureTest,
+    ::testing::Values(
+        DocumentCase{"Empty", "", {}, {}},
+        DocumentCase{"OnlyLineFeeds", "\n\n\n", {}, {}},
+        DocumentCase{"EmptyLinesCount", "x\n\n[[B]]", {{"B", 3}}, {}},
+        DocumentCase{"CarriageReturnLineFeeds", "# A\r\n[[B]]\r\n# C\r\n", {{"B", 2}}, {1, 3}},
+        DocumentCase{"CarriageReturnsOnlyAreOneLine", "# A\r[[B]]\r[[C]]", {{"B", 1}, {"C", 1}}, {1}},
+        DocumentCase{"HeadingLineIsScanned", "# See [[Plan]]", {{"Plan", 1}}, {1}},
+        DocumentCase{"ByteOrderMarkKeepsLinks", "\xEF\xBB\xBF# T [[X]]\n# U", {{"X", 1}}, {2}},
+        DocumentCase{"BacktickFence", "```\n# In\n[[X]]\n```\n[[Y]]", {{"Y", 5}}, {}},
+        DocumentCase{"FenceLineNotScanned", "``` [[X]]\n```\n[[Y]]", {{"Y", 3}}, {}},
+        DocumentCase{"TildeInsideBacktickFence", "```js\n~~~\n[[X]]\n```js\n[[Y]]", {{"Y", 5}}, {}},
+        DocumentCase{"BacktickInsideTildeFence", "~~~\n```\n[[X]]\n~~~~\n# H\n[[Y]]", {{"Y", 6}}, {5}},
+        DocumentCase{"IndentedFence", "  ```\n[[X]]\n\t```\n[[Y]]", {{"Y", 4}}, {}},
+        DocumentCase{"TwoTicksAreNoFence", "``\n[[X]]\n``", {{"X", 2}}, {}},
+        DocumentCase{"UnclosedFenceHidesTheRest", "[[A]]\n```\n[[X]]\n# H\n[[Y]]", {{"A", 1}}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MarkdownParserContext, IsTheTrimmedLineSharedByItsReferences) {
+  const ParsedDocument parsed = parse_markdown_knowledge("  a [[X]] b [x](y.md)  \nnext");
+  ASSERT_EQ(parsed.references.size(), 2u);
+  EXPECT_EQ(parsed.references[0].context, "a [[X]] b [x](y.md)");
+  EXPECT_EQ(parsed.references[1].context, "a [[X]] b [x](y.md)");
+}
+
+TEST(MarkdownParserContext, IsCutAfter240CharactersNotBytes) {
+  std::string line;
+  for (int i = 0; i < 300; ++i) line += "\u00E9";
+  line += "[[X]]";
+  const ParsedDocument parsed = parse_markdown_knowledge("\u3000" + line);
+  ASSERT_EQ(parsed.references.size(), 1u);
+  EXPECT_EQ(parsed.references[0].context, line.substr(0, 480));
+}
+
+TEST(MarkdownParserContext, ShortLineIsKeptWholeWithItsNulCharacter) {
+  const ParsedDocument parsed = parse_markdown_knowledge("a\0b [[X]]\n"s);
+  ASSERT_EQ(parsed.references.size(), 1u);
+  EXPECT_EQ(parsed.references[0].context, "a\0b [[X]]"s);
+}
+
+TEST(MarkdownParserRobustness, IllFormedBytesNeitherCrashNorHideLinks) {
+  const ParsedDocument parsed = parse_markdown_knowledge("# \xC3\n\xFF [[X]] \xE2\x82");
+  ASSERT_EQ(parsed.references.size(), 1u);
+  EXPECT_EQ(parsed.references[0].target, "X");
+  EXPECT_EQ(parsed.headings.size(), 1u);
+}
+
+TEST(MarkdownParserRobustness, LongRunsOfOpeningBracketsYieldNothing) {
+  // Runs in linear time; a rescanning implementation would take minutes here.
+  const std::string brackets(1 << 20, '[');
+  EXPECT_TRUE(parse_markdown_knowledge(brackets + "](").references.empty());
+  EXPECT_TRUE(parse_markdown_knowledge(brackets + "](x").references.empty());
+}
+
+}  // namespace
+}  // namespace orvane
