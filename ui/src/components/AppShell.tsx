@@ -1,12 +1,29 @@
-import { useThemeStore } from '../stores/themeStore';
+import { useState } from 'react';
+
+import { AppFooter } from './AppFooter';
+import { AppHeader } from './AppHeader';
+import { CentreColumn } from './CentreColumn';
+import { SidePanel, type SideTab } from './SidePanel';
+import { WorkspaceColumn } from './WorkspaceColumn';
+
+type ShellView = 'document' | 'graph';
 
 export function AppShell() {
-  const backendStatus = useThemeStore((state) => state.backendStatus);
+  const [shellView, setShellView] = useState<ShellView>('document');
+  const [sideTab, setSideTab] = useState<SideTab>('toc');
+
   return (
-    <div className="flex h-screen items-center justify-center">
-      <span data-testid="backend-status" data-status={backendStatus}>
-        Orvane · {backendStatus}
-      </span>
+    <div className="flex h-screen min-h-[520px] flex-col overflow-hidden bg-canvas text-foreground">
+      <AppHeader
+        graphShown={shellView === 'graph'}
+        onToggleGraph={() => setShellView((view) => (view === 'graph' ? 'document' : 'graph'))}
+      />
+      <main className="grid min-h-0 flex-1 grid-cols-[260px_minmax(420px,1fr)_220px]">
+        <WorkspaceColumn />
+        <CentreColumn graphShown={shellView === 'graph'} onCloseGraph={() => setShellView('document')} />
+        <SidePanel sideTab={sideTab} onSelectTab={setSideTab} />
+      </main>
+      <AppFooter />
     </div>
   );
 }

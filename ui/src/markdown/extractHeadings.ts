@@ -1,0 +1,133 @@
+import { HeadingCounter, slugify } from './slugify';
+import { isWhitespaceCode, trimWhitespace } from './whitespace';
+
+export interface TocEntry {
+  id: string;
+  level: number;
+  text: string;
+}
+
+// Every rule below is a hand-written scan that gives the results of the
+// patterns ^\s*(```|~~~), ^(#{1,6})\s+(.+?)\s*#*\s*$ and
+// \[([^\]]+)\]\([^)]*\) in one pass over the line: the patterns themselves
+// backtrack quadratically on crafted lines (thousands of blanks after "#",
+// runs of "["), which froze the page on a single heading line.
+
+const HASH = 0x23;
+const MAX_LEVEL = 6;
+const CARRIAGE_RETURN = 0x0d;
+const LINE_SEPARATOR = 0x2028;
+const PARAGRAPH_SEPARATOR = 0x2029;
+
+/** Characters that "." in a regular expression matches within one line. */
+function matchesAnyCharacter(code: number): boolean {
+  return code !== CARRIAGE_RETURN && code !== LINE_SEPARATOR && code !== PARAGRAPH_SEPARATOR;
+}
+
+function skipWhitespace(text: string, from: number): number {
+  let index = from;
+  while (index < text.length && isWhitespaceCode(text.charCodeAt(index))) index += 1;
+  return index;
+}
+
+export function isFenceLine(line: string): boolean {
+  const start = skipWhitespace(line, 0);
+  return line.startsWith('```', start) || line.startsWith('~~~', start);
+}
+
+/** Where the closing part "\s*#*\s*" may begin: the smallest such index. */
+function closingSequenceStart(text: string, from: number): number {
+  let index = text.length;
+  while (index > from && isWhitespaceCode(text.charCodeAt(index - 1))) index -= 1;
+  while (index > from && text.charCodeAt(index - 1) === HASH) index -= 1;
+  while (index > from && isWhitespaceCode(text.charCodeAt(index - 1))) index -= 1;
+  return index;
+}
+
+function allMatchAnyCharacter(text: string, from: number, to: number): boolean {
+  for (let index = from; index < to; index += 1) {
+    if (!matchesAnyCharacter(text.charCodeAt(index))) return false;
+  }
+  return true;
+}
+
+/** The level and raw text of an ATX heading line, or null for any other line. */
+export function parseHeadingLine(line: string): { level: number; text: string } | null {
+  let level = 0;
+  while (level < line.length && line.charCodeAt(level) === HASH) level += 1;
+  if (level === 0 || level > MAX_LEVEL) return null;
+  const textStart = skipWhitespace(line, level);
+  if (textStart === level) return null;
+
+  if (textStart < line.length) {
+    // The blanks after the hashes are taken whole; the text runs up to the closing part.
+    const textEnd = Math.max(textStart + 1, closingSequenceStart(line, textStart));
+    if (!allMatchAnyCharacter(line, textStart, textEnd)) return null;
+    return { level, text: line.slice(textStart, textEnd) };
+  }
+  // Only blanks follow the hashes: the text is the last blank that "." accepts,
+  // with at least one blank left before it.
+  for (let index = textStart - 1; index > level; index -= 1) {
+    if (matchesAnyCharacter(line.charCodeAt(index))) return { level, text: line.charAt(index) };
+  }
+  return null;
+}
+
+function nextIndexTable(text: string, character: string): Int32Array {
+  const table = new Int32Array(text.length + 1);
+  let next = -1;
+  table[text.length] = -1;
+  for (let index = text.length - 1; index >= 0; index -= 1) {
+    if (text[index] === character) next = index;
+    table[index] = next;
+  }
+  return table;
+}
+
+/** Replaces each "[text](address)" by its text, leftmost first, as a global replace would. */
+export function replaceMarkdownLinks(text: string): string {
+  if (!text.includes('](')) return text;
+  const nextBracket = nextIndexTable(text, ']');
+  const nextParen = nextIndexTable(text, ')');
+  let result = '';
+  let copiedUpTo = 0;
+  let index = 0;
+  while (index < text.length) {
+    if (text[index] === '[') {
+      const close = nextBracket[index + 1];
+      const end = close > index + 1 && text[close + 1] === '(' ? nextParen[close + 2] : -1;
+      if (end !== -1) {
+        result += text.slice(copiedUpTo, index) + text.slice(index + 1, close);
+        copiedUpTo = end + 1;
+        index = end + 1;
+        continue;
+      }
+    }
+    index += 1;
+  }
+  return result + text.slice(copiedUpTo);
+}
+
+export function cleanHeadingText(raw: string): string {
+  return trimWhitespace(replaceMarkdownLinks(raw).replace(/[`*_~]/g, ''));
+}
+
+/** The ATX headings of a Markdown text outside fences, with the Markdown view's ids. */
+export function extractHeadings(content: string): TocEntry[] {
+  const entries: TocEntry[] = [];
+  const counter = new HeadingCounter();
+  let insideFence = false;
+  for (const rawLine of content.split('\n')) {
+    const line = rawLine.endsWith('\r') ? rawLine.slice(0, -1) : rawLine;
+    if (isFenceLine(line)) {
+      insideFence = !insideFence;
+      continue;
+    }
+    if (insideFence) continue;
+    const heading = parseHeadingLine(line);
+    if (!heading) continue;
+    const text = cleanHeadingText(heading.text);
+    entries.push({ id: counter.nextId(slugify(text)), level: heading.level, text });
+  }
+  return entries;
+}
