@@ -1,0 +1,103 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import type { MarkdownDocument, WorkspaceInfo } from '../ipc/types';
+import { useThemeStore } from '../stores/themeStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+import { AppShell } from './AppShell';
+
+vi.mock('./GraphView', () => ({
+  GraphView: (props: { centerDocumentId: string | null }) => (
+    <div data-testid="graph" data-center={String(props.centerDocumentId)} />
+  ),
+}));
+vi.mock('./BacklinksPanel', () => ({
+  BacklinksPanel: (props: { documentId: string | null }) => <div data-testid="backlinks" data-document={props.documentId} />,
+}));
+vi.mock('./PluginMenu', () => ({ PluginMenu: () => null }));
+
+const NOTES: WorkspaceInfo = { id: 'w', name: 'notes', path: '/tmp/notes', files: [], markdownCount: 0 };
+const DOC: MarkdownDocument = { documentId: 'd1', relativePath: 'a.md', name: 'a.md', content: '# Hello', size: 7, modifiedAt: 0 };
+
+const initialWorkspace = useWorkspaceStore.getState();
+
+beforeEach(() => {
+  useWorkspaceStore.setState(initialWorkspace, true);
+  useThemeStore.setState({ backendStatus: 'checking' });
+});
+afterEach(cleanup);
+
+describe('AppShell', () => {
+  it('shows the first-start state of every column', () => {
+    render(<AppShell />);
+    expect(screen.getByText('尚未打开工作区')).toBeTruthy();
+    expect(screen.getByText('点击右上角文件夹按钮选择目录')).toBeTruthy();
+    expect(screen.getByText('一个轻量、本地优先的 Markdown 文件浏览器。')).toBeTruthy();
+    expect(screen.getByText('打开文档后显示相关信息')).toBeTruthy();
+    expect(screen.getByTestId('footer-count').textContent).toBe('Orvane 0.1.0');
+    expect(screen.getByTestId('workspace-title').textContent).toBe('文件');
+  });
+
+  it.each([
+    ['checking', 'bg-muted', '正在连接'],
+    ['ready', 'bg-emerald-500', 'Orvane 后端已连接'],
+    ['unavailable', 'bg-amber-500', '浏览器预览'],
+  ] as const)('shows the %s status with its dot and text', (status, dot, text) => {
+    useThemeStore.setState({ backendStatus: status });
+    render(<AppShell />);
+    const footerStatus = screen.getByTestId('backend-status');
+    expect(footerStatus.dataset.status).toBe(status);
+    expect(footerStatus.textContent).toBe(text);
+    expect(footerStatus.querySelector('i')?.className).toBe(`size-1.5 rounded-full ${dot}`);
+  });
+
+  it('shows an empty folder with its name and count', () => {
+    useWorkspaceStore.setState({ workspace: NOTES, workspaceState: 'ready' });
+    render(<AppShell />);
+    expect(screen.getByTestId('workspace-title').textContent).toBe('notes');
+    expect(screen.getByText('没有找到 Markdown 文件')).toBeTruthy();
+    expect(screen.getByTestId('footer-count').textContent).toBe('0 个 Markdown 文件');
+  });
+
+  it('shows progress texts only while nothing is on screen', () => {
+    useWorkspaceStore.setState({ workspaceState: 'loading', documentState: 'loading' });
+    const { rerender } = render(<AppShell />);
+    expect(screen.getByText('正在扫描工作区…')).toBeTruthy();
+    expect(screen.getByText('正在读取文档…')).toBeTruthy();
+    act(() => useWorkspaceStore.setState({ workspace: NOTES, activeDocument: DOC }));
+    rerender(<AppShell />);
+    expect(screen.queryByText('正在扫描工作区…')).toBeNull();
+    expect(screen.queryByText('正在读取文档…')).toBeNull();
+  });
+
+  it('shows the error only in the welcome card, never over a shown document', () => {
+    useWorkspaceStore.setState({ documentState: 'error', error: 'Markdown 文件超过 20 MB 限制' });
+    render(<AppShell />);
+    expect(screen.getByTestId('welcome-error').textContent).toBe('Markdown 文件超过 20 MB 限制');
+    act(() => useWorkspaceStore.setState({ activeDocument: DOC }));
+    expect(screen.queryByTestId('welcome-error')).toBeNull();
+    expect(screen.getByRole('heading', { name: 'Hello' }).id).toBe('hello');
+  });
+
+  it('switches the side tab and the graph, keeping both across documents', () => {
+    useWorkspaceStore.setState({ workspace: NOTES, activeDocument: DOC });
+    render(<AppShell />);
+    expect(screen.getByRole('navigation', { name: '文章目录' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: '链接' }));
+    expect(screen.getByTestId('backlinks').dataset.document).toBe('d1');
+    fireEvent.click(screen.getByRole('button', { name: '打开关系图谱' }));
+    expect(screen.getByTestId('graph').dataset.center).toBe('d1');
+    act(() => useWorkspaceStore.setState({ activeDocument: { ...DOC, documentId: 'd2' } }));
+    expect(screen.getByTestId('graph').dataset.center).toBe('d2');
+    expect(screen.getByTestId('backlinks').dataset.document).toBe('d2');
+    fireEvent.click(screen.getByRole('button', { name: '返回文档' }));
+    expect(screen.queryByTestId('graph')).toBeNull();
+  });
+
+  it('opens the graph of the whole workspace without a document', () => {
+    render(<AppShell />);
+    fireEvent.click(screen.getByRole('button', { name: '打开关系图谱' }));
+    expect(screen.getByTestId('graph').dataset.center).toBe('null');
+    expect(screen.getByRole('button', { name: '返回文档' })).toBeTruthy();
+  });
+});

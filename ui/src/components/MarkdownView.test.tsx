@@ -1,0 +1,297 @@
+import { act, cleanup, render } from '@testing-library/react';
+import { StrictMode, useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { extractHeadings } from '../markdown/extractHeadings';
+import { MarkdownView } from './MarkdownView';
+
+const mermaidMock = vi.hoisted(() => ({
+  initialize: vi.fn(),
+  render: vi.fn(),
+}));
+async function renderSvg(id: string, source: string) {
+  return { svg: `<svg data-id="${id}"><text>${source.length}</text></svg>` };
+}
+vi.mock('mermaid', () => ({ default: mermaidMock }));
+
+const pipelineRuns = vi.hoisted(() => ({ count: 0 }));
+vi.mock('../markdown/rehypeHeadingIds', async (importOriginal) => {
+  const original = await importOriginal<typeof import('../markdown/rehypeHeadingIds')>();
+  return {
+    default: () => {
+      const transform = original.default();
+      return (tree: Parameters<typeof transform>[0]) => {
+        pipelineRuns.count += 1;
+        transform(tree);
+      };
+    },
+  };
+});
+
+// The wiki-link seam: a decodable address renders the chip with the view's document id.
+vi.mock('../markdown/wikiLinks', () => ({
+  WIKI_LINK_SCHEME: 'orvane-wiki:',
+  decodeWikiLinkHref: (href: string) => (href === 'orvane-wiki:page' ? { target: 'Page', heading: 'Setup' } : null),
+}));
+vi.mock('./WikiLink', () => ({
+  WikiLink: (props: { sourceDocumentId: string | null; target: string; heading: string | null; children: unknown }) => (
+    <span data-testid="chip" data-source={props.sourceDocumentId} data-target={props.target} data-heading={props.heading}>
+      {props.children as string}
+    </span>
+  ),
+}));
+
+function renderView(content: string, documentId: string | null = 'doc-1') {
+  return render(
+    <StrictMode>
+      <MarkdownView content={content} documentId={documentId} />
+    </StrictMode>,
+  );
+}
+
+function headingIds(container: HTMLElement): string[] {
+  return Array.from(container.querySelectorAll('h1, h2, h3, h4, h5, h6')).map((heading) => heading.id);
+}
+
+beforeEach(() => {
+  pipelineRuns.count = 0;
+  mermaidMock.render.mockReset();
+  mermaidMock.render.mockImplementation(renderSvg);
+  Element.prototype.scrollIntoView = vi.fn();
+});
+afterEach(cleanup);
+
+describe('MarkdownView rendering', () => {
+  it('renders the GitHub extensions, maths and highlighted code', () => {
+    const { container } = renderView(
+      [
+        '| a | b |',
+        '|---|---|',
+        '| 1 | 2 |',
+        '',
+        '- [x] done',
+        '- [ ] open',
+        '',
+        '~~gone~~ and www.example.com',
+        '',
+        'Inline $x^2$ and a note[^1].',
+        '',
+        '$$',
+        'E = mc^2',
+        '$$',
+        '',
+        '```js',
+        'const answer = 42;',
+        '```',
+        '',
+        '```nosuchlanguage',
+        'plain',
+        '```',
+        '',
+        '[^1]: The note.',
+      ].join('\n'),
+    );
+    const article = container.querySelector('article.markdown-body')!;
+    expect(article.querySelector('table td')?.textContent).toBe('1');
+    expect(article.querySelector('ul.contains-task-list input[type="checkbox"]')).toHaveProperty('checked', true);
+    expect(article.querySelector('del')?.textContent).toBe('gone');
+    expect(article.querySelector('a[href="http://www.example.com"]')?.getAttribute('target')).toBe('_blank');
+    expect(article.querySelector('.katex')).not.toBeNull();
+    expect(article.querySelector('.katex-display')).not.toBeNull();
+    expect(article.querySelector('code.hljs.language-js .hljs-keyword')?.textContent).toBe('const');
+    expect(article.querySelector('code.language-nosuchlanguage')?.className).toBe('hljs language-nosuchlanguage');
+    expect(article.querySelector('section[data-footnotes] li')?.textContent).toContain('The note.');
+    const label = article.querySelector('section[data-footnotes] h2')!;
+    expect(label.id).toBe('footnotes');
+    expect(label.className).toBe('');
+  });
+
+  it.each([
+    ['a block of markup', '<div class="x">hi</div>', '<div class="x">hi</div>'],
+    ['an HTML comment', '<!-- note -->', '<!-- note -->'],
+    ['inline markup', 'a <b>bold</b> word', 'a <b>bold</b> word'],
+    ['a script', '<script>alert(1)</script>', '<script>alert(1)</script>'],
+  ])('shows %s as literal text', (_name, content, text) => {
+    const { container } = renderView(content);
+    const article = container.querySelector('article')!;
+    expect(article.textContent).toContain(text);
+    expect(article.querySelector('div, b, script')).toBeNull();
+  });
+
+  it('renders front matter as a rule and a second-level heading', () => {
+    const { container } = renderView('---\ntitle: x\n---\n\nbody');
+    expect(container.querySelector('hr')).not.toBeNull();
+    expect(container.querySelector('h2')?.textContent).toBe('title: x');
+  });
+});
+
+describe('MarkdownView heading ids', () => {
+  it('numbers ids once per document, whatever StrictMode does', () => {
+    const { container } = renderView('# A\n\n## A\n\n### A 2\n\n# !!!\n\n# ???\n\n# A');
+    expect(headingIds(container)).toEqual(['a', 'a-2', 'a-2', 'section', 'section-2', 'a-3']);
+  });
+
+  it('keeps the ids across re-renders, tab switches and reopening the same text', () => {
+    const content = '# A\n\n# A';
+    const { container, rerender } = renderView(content);
+    rerender(
+      <StrictMode>
+        <MarkdownView content={content} documentId="doc-1" />
+      </StrictMode>,
+    );
+    rerender(
+      <StrictMode>
+        <MarkdownView content={`${content}`} documentId="doc-1" />
+      </StrictMode>,
+    );
+    expect(headingIds(container)).toEqual(['a', 'a-2']);
+  });
+
+  it('counts headings in quotes and lists, and takes text from code, links and maths', () => {
+    const { container } = renderView('> # Quote\n\n- # Item\n\n# `code` [link](x.md)\n\n# Quote');
+    expect(headingIds(container)).toEqual(['quote', 'item', 'code-link', 'quote-2']);
+  });
+
+  it('takes a wiki link heading id from the chip label', () => {
+    const { container } = renderView('# [see here](orvane-wiki:page)');
+    expect(headingIds(container)).toEqual(['see-here']);
+  });
+
+  it('agrees with the table of contents on ordinary documents', () => {
+    const content = [
+      '# Intro',
+      '## Setup *fast*',
+      '## Setup fast',
+      '### See [docs](guide.md)',
+      '```',
+      '# not a heading',
+      '```',
+      '#### 中文 标题',
+      '# Root',
+      '## Learn F#',
+      '##  ',
+    ].join('\n\n');
+    const { container } = renderView(content);
+    expect(headingIds(container)).toEqual(extractHeadings(content).map((entry) => entry.id));
+  });
+
+  it('gives a heading called root its id without touching the mount element', () => {
+    const { container } = renderView('# Root');
+    expect(container.querySelector('h1')?.id).toBe('root');
+  });
+});
+
+describe('MarkdownView links', () => {
+  function click(element: Element): boolean {
+    const event = new MouseEvent('click', { bubbles: true, cancelable: true });
+    element.dispatchEvent(event);
+    return event.defaultPrevented;
+  }
+
+  it('opens external links in a new window and drops every other attribute', () => {
+    const { container } = renderView('[site](https://example.com "Title") [proto](//example.com)');
+    const links = container.querySelectorAll('a');
+    expect(links[0].getAttribute('href')).toBe('https://example.com');
+    expect(links[0].getAttribute('target')).toBe('_blank');
+    expect(links[0].getAttribute('rel')).toBe('noreferrer');
+    expect(links[0].hasAttribute('title')).toBe(false);
+    expect(links[1].getAttribute('target')).toBe('_blank');
+    expect(click(links[0])).toBe(false);
+  });
+
+  it.each([
+    ['a relative document', '[doc](other.md)', 'other.md'],
+    ['a rejected protocol', '[bad](javascript:alert(1))', ''],
+    ['a file address', '[file](file:///etc/passwd)', ''],
+    ['an undecodable wiki address', '[wiki](orvane-wiki:%ZZ)', 'orvane-wiki:%ZZ'],
+    ['mail', '[mail](mailto:a@b.c)', 'mailto:a@b.c'],
+  ])('never lets %s navigate the page away', (_name, content, href) => {
+    const { container } = renderView(content);
+    const link = container.querySelector('a')!;
+    expect(link.getAttribute('href')).toBe(href);
+    expect(link.hasAttribute('target')).toBe(false);
+    expect(click(link)).toBe(true);
+  });
+
+  it('scrolls a fragment link to the heading inside the document', () => {
+    const mount = document.createElement('div');
+    mount.id = 'root';
+    document.body.prepend(mount);
+    try {
+      const { container } = renderView('[top](#root)\n\n# Root');
+      const heading = container.querySelector('h1')!;
+      expect(click(container.querySelector('a')!)).toBe(true);
+      expect(heading.scrollIntoView).toHaveBeenCalledTimes(1);
+      expect(vi.mocked(Element.prototype.scrollIntoView).mock.contexts).toEqual([heading]);
+    } finally {
+      mount.remove();
+    }
+  });
+
+  it('renders a decodable wiki-link address as a chip with the view document id', () => {
+    const { getByTestId } = renderView('[Page#Setup](orvane-wiki:page)', 'doc-7');
+    const chip = getByTestId('chip');
+    expect(chip.dataset).toMatchObject({ source: 'doc-7', target: 'Page', heading: 'Setup' });
+    expect(chip.textContent).toBe('Page#Setup');
+  });
+});
+
+describe('MermaidDiagram', () => {
+  it('renders a mermaid block as a diagram with one final line feed removed', async () => {
+    const { container } = renderView('```mermaid\ngraph TD\n  A-->B\n\n```');
+    await act(async () => {});
+    const diagram = container.querySelector('pre > div.markdown-diagram')!;
+    expect(diagram.getAttribute('aria-label')).toBe('Mermaid 图表');
+    expect(diagram.querySelector('svg')).not.toBeNull();
+    const [id, source] = mermaidMock.render.mock.calls.at(-1)!;
+    expect(source).toBe('graph TD\n  A-->B\n');
+    expect(id).toMatch(/^mermaid-[a-zA-Z0-9-]+$/);
+    expect(mermaidMock.initialize).toHaveBeenLastCalledWith({
+      startOnLoad: false,
+      securityLevel: 'strict',
+      theme: 'default',
+      fontFamily: 'inherit',
+    });
+  });
+
+  it('keeps a block written Mermaid as code', () => {
+    const { container } = renderView('```Mermaid\ngraph TD\n```');
+    expect(container.querySelector('.markdown-diagram')).toBeNull();
+    expect(container.querySelector('code')?.textContent).toBe('graph TD\n');
+  });
+
+  it('shows the failure message in place of the diagram', async () => {
+    mermaidMock.render.mockRejectedValue(new Error('Parse error on line 1'));
+    const { container } = renderView('```mermaid\nnot a diagram\n```');
+    await act(async () => {});
+    expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe('Parse error on line 1');
+  });
+
+  it('uses the fixed text for a failure that is not an error object', async () => {
+    mermaidMock.render.mockRejectedValue('nope');
+    const { container } = renderView('```mermaid\nx\n```');
+    await act(async () => {});
+    expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe('Mermaid 图表渲染失败');
+  });
+});
+
+describe('MarkdownView memoisation', () => {
+  it('does not run the pipeline again when its parent re-renders with the same document', () => {
+    let bump: () => void = () => {};
+    function Parent() {
+      const [count, setCount] = useState(0);
+      bump = () => setCount((value) => value + 1);
+      return (
+        <div data-count={count}>
+          <MarkdownView content={'# Big\n\ntext'} documentId="doc-1" />
+        </div>
+      );
+    }
+    render(<Parent />);
+    const runsAfterMount = pipelineRuns.count;
+    act(() => bump());
+    act(() => bump());
+    expect(runsAfterMount).toBe(1);
+    expect(pipelineRuns.count).toBe(1);
+  });
+});
