@@ -1,0 +1,221 @@
+#include "workspace/folder_scan.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "workspace/safe_open.h"
+#include "workspace/utf8.h"
+
+namespace orvane {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* listing) const { closedir(listing); }
+};
+using Listing = std::unique_ptr<DIR, DirCloser>;
+
+struct FreeDeleter {
+  void operator()(char* text) const { free(text); }
+};
+
+AppError permission_denied() {
+  return make_app_error(error_code::kPermissionDenied, std::string(kPermissionDeniedMessage));
+}
+
+struct RawEntry {
+  std::string name;  // bytes as listed
+  unsigned char type;
+};
+
+struct PendingFolder {
+  std::string raw_relative;  // bytes, from the root
+  std::string relative_text;
+  std::string name;
+};
+
+// One folder whose listing is done and whose subfolders are being scanned.
+struct Frame {
+  PendingFolder folder;
+  std::vector<FileNode> nodes;
+  std::vector<PendingFolder> subfolders;  // in listing order
+  std::size_t next_subfolder = 0;
+};
+
+std::string join(const std::string& parent, std::string_view name) {
+  if (parent.empty()) return std::string(name);
+  std::string joined = parent;
+  joined += '/';
+  joined += name;
+  return joined;
+}
+
+// Every entry of the listing, in raw byte order, so that names with equal
+// sort keys come out in the same order on every run.
+std::vector<RawEntry> read_listing(DIR* listing) {
+  std::vector<RawEntry> entries;
+  while (const struct dirent* entry = next_readable_entry(listing)) {
+    entries.push_back(RawEntry{entry->d_name, entry->d_type});
+  }
+  std::sort(entries.begin(), entries.end(), [](const RawEntry& a, const RawEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+unsigned char entry_type(int folder_fd, const RawEntry& entry) {
+  if (entry.type != DT_UNKNOWN) return entry.type;
+  struct stat status;
+  if (fstatat(folder_fd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  if (S_ISDIR(status.st_mode)) return DT_DIR;
+  if (S_ISREG(status.st_mode)) return DT_REG;
+  if (S_ISLNK(status.st_mode)) return DT_LNK;
+  return DT_UNKNOWN;
+}
+
+// A file node for a regular Markdown file, or nothing for anything else
+// (including a file that vanished since the listing).
+std::optional<FileNode> make_file_node(int folder_fd, const RawEntry& entry, const PendingFolder& folder,
+                                       std::string name) {
+  if (!has_markdown_extension(entry.name)) return std::nullopt;
+  struct stat status;
+  if (fstatat(folder_fd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (!S_ISREG(status.st_mode)) return std::nullopt;
+  FileNode node;
+  node.relative_path = join(folder.relative_text, name);
+  node.name = std::move(name);
+  node.kind = FileKind::kFile;
+  node.size = static_cast<std::uint64_t>(status.st_size);
+  node.modified_at = unix_seconds(status.st_mtim);
+  return node;
+}
+
+// Lists `folder`: its Markdown files become nodes, its subfolders wait.
+CommandResult<Frame> list_folder(int root_fd, PendingFolder folder, std::uint64_t& counter) {
+  auto opened = open_beneath(root_fd, folder.raw_relative, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (!opened) return fail(permission_denied());
+  const int folder_fd = opened->get();
+  Listing listing(fdopendir(folder_fd));
+  if (!listing) return fail(permission_denied());
+  opened->release();  // now owned by the listing
+
+  Frame frame{std::move(folder), {}, {}, 0};
+  for (const RawEntry& entry : read_listing(listing.get())) {
+    std::string name = to_lossy_utf8(entry.name);
+    if (is_skipped_name(name)) continue;
+    switch (entry_type(folder_fd, entry)) {
+      case DT_DIR:
+        frame.subfolders.push_back(PendingFolder{join(frame.folder.raw_relative, entry.name),
+                                                 join(frame.folder.relative_text, name), name});
+        break;
+      case DT_REG:
+        if (auto node = make_file_node(folder_fd, entry, frame.folder, std::move(name))) {
+          frame.nodes.push_back(std::move(*node));
+          ++counter;
+        }
+        break;
+      default:  // links, devices, FIFOs and sockets are never documents
+        break;
+    }
+  }
+  return frame;
+}
+
+FileNode make_folder_node(Frame&& frame) {
+  FileNode node;
+  node.name = std::move(frame.folder.name);
+  node.relative_path = std::move(frame.folder.relative_text);
+  node.kind = FileKind::kDirectory;
+  node.children = std::move(frame.nodes);
+  return node;
+}
+
+// The bytes of `folder` below `root`, '/'-separated.
+std::string raw_relative_path(const std::filesystem::path& root, const std::filesystem::path& folder) {
+  std::string relative;
+  const auto parts = folder.lexically_relative(root);
+  for (const auto& part : parts) {
+    if (part.empty() || part == ".") continue;
+    if (!relative.empty()) relative += '/';
+    relative += part.native();
+  }
+  return relative;
+}
+
+}  // namespace
+
+bool is_skipped_name(std::string_view name) {
+  return name == ".git" || name == ".DS_Store" || name == "node_modules" || name.starts_with(".~");
+}
+
+const struct dirent* next_readable_entry(DIR* listing) {
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = readdir(listing);
+    if (!entry) return nullptr;  // the end, or a failed read that ends the listing
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") return entry;
+  }
+}
+
+CommandResult<std::vector<FileNode>> scan_workspace_dir(const std::filesystem::path& root,
+                                                        const std::filesystem::path& folder,
+                                                        std::uint64_t& counter) {
+  FileDescriptor root_fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (root_fd.get() < 0) return fail(permission_denied());
+
+  PendingFolder start{raw_relative_path(root, folder), workspace_relative_path(root, folder), std::string()};
+  auto first = list_folder(root_fd.get(), std::move(start), counter);
+  if (!first) return fail(std::move(first).error());
+  std::vector<Frame> stack;
+  stack.push_back(std::move(*first));
+  for (;;) {
+    Frame& top = stack.back();
+    if (top.next_subfolder < top.subfolders.size()) {
+      PendingFolder next = std::move(top.subfolders[top.next_subfolder++]);
+      auto listed = list_folder(root_fd.get(), std::move(next), counter);
+      if (!listed) return fail(std::move(listed).error());
+      stack.push_back(std::move(*listed));
+      continue;
+    }
+    Frame finished = std::move(stack.back());
+    stack.pop_back();
+    sort_file_nodes(finished.nodes);
+    if (stack.empty()) return std::move(finished.nodes);
+    // A folder with no Markdown file at any depth is left out.
+    if (!finished.nodes.empty()) stack.back().nodes.push_back(make_folder_node(std::move(finished)));
+  }
+}
+
+CommandResult<OpenedFolder> open_workspace_dir(std::string_view path) {
+  const auto not_found = [] {
+    return fail(make_app_error(error_code::kWorkspaceNotFound, std::string(kWorkspaceNotFoundMessage)));
+  };
+  // A text with U+0000 would be cut short by the system call: it names no path.
+  if (path.find('\0') != std::string_view::npos) return not_found();
+  const std::string path_text(path);
+  std::unique_ptr<char, FreeDeleter> resolved(realpath(path_text.c_str(), nullptr));
+  if (!resolved) return not_found();
+  std::filesystem::path root(resolved.get());
+
+  struct stat status;
+  if (stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    return fail(make_app_error(error_code::kInvalidWorkspace, std::string(kInvalidWorkspaceMessage)));
+  }
+  std::uint64_t counter = 0;
+  auto files = scan_workspace_dir(root, root, counter);
+  if (!files) return fail(std::move(files).error());
+
+  OpenedFolder opened;
+  const std::string last = root.filename().native();
+  opened.info.name = !last.empty() && is_valid_utf8(last) ? last : std::string(kUnnamedWorkspace);
+  opened.info.path = to_lossy_utf8(root.native());
+  opened.info.files = std::move(*files);
+  opened.info.markdown_count = counter;
+  opened.root = std::move(root);
+  return opened;
+}
+
+}  // namespace orvane

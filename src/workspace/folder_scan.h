@@ -1,0 +1,57 @@
+#pragma once
+// Opening the chosen folder as the workspace: its canonical root and the
+// sorted tree of the Markdown files below it. The scan only reads; nothing
+// is kept between calls.
+//
+// Linux rules: the root is canonicalised with realpath; every symbolic link
+// below it, to a file or a folder, is skipped and never followed; only
+// regular files are documents. Folders are opened below the root without
+// following links, so a folder swapped for a link during the scan cannot
+// lead out of it. The scan works from a list rather than by recursion, so
+// deep nesting cannot exhaust the stack.
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app_error.h"
+#include "workspace/file_tree.h"
+
+namespace orvane {
+
+inline constexpr std::string_view kWorkspaceNotFoundMessage = "无法访问所选工作区";
+inline constexpr std::string_view kInvalidWorkspaceMessage = "所选路径不是文件夹";
+inline constexpr std::string_view kPermissionDeniedMessage = "无法读取工作区目录";
+inline constexpr std::string_view kUnnamedWorkspace = "Markdown Workspace";
+
+struct OpenedFolder {
+  std::filesystem::path root;  // canonical
+  WorkspaceInfo info;          // `id` empty
+};
+
+// Canonicalises `path` (relative to the current folder when relative),
+// checks that it is a folder and scans it. Errors: WORKSPACE_NOT_FOUND (no
+// such path, an empty text, a text holding U+0000), INVALID_WORKSPACE (not
+// a folder), PERMISSION_DENIED (a folder of the tree cannot be listed).
+CommandResult<OpenedFolder> open_workspace_dir(std::string_view path);
+
+// The sorted nodes of `folder` (inside `root`, both canonical), adding one
+// to `counter` per Markdown file put into the tree. PERMISSION_DENIED when
+// any folder of the tree cannot be listed; no partial tree.
+CommandResult<std::vector<FileNode>> scan_workspace_dir(const std::filesystem::path& root,
+                                                        const std::filesystem::path& folder,
+                                                        std::uint64_t& counter);
+
+// The next entry of a listing other than "." and "..", or nothing at its
+// end. A failing read ends the listing there, silently.
+const struct dirent* next_readable_entry(DIR* listing);
+
+// True for the names the scan leaves out at every depth.
+bool is_skipped_name(std::string_view name);
+
+}  // namespace orvane
