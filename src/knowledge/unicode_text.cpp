@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -124,29 +123,6 @@ std::string_view prefix_of_scalars(std::string_view text, std::size_t max_scalar
   std::size_t i = 0;
   for (std::size_t count = 0; count < max_scalars && i < text.size(); ++count) i = decode_next(text, i).next;
   return text.substr(0, i);
-}
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Most Markdown is ASCII: check eight bytes at a time while it lasts.
-    while (i + 8 <= text.size()) {
-      uint64_t chunk;
-      std::memcpy(&chunk, bytes + i, 8);
-      if (chunk & 0x8080808080808080ULL) break;
-      i += 8;
-    }
-    if (i >= text.size()) break;
-    if (bytes[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const Decoded d = decode_next(text, i);
-    if (d.c < 0) return false;
-    i = d.next;
-  }
-  return true;
 }
 
 }  // namespace orvane::knowledge

@@ -41,7 +41,4 @@ std::string lowercase_text(std::string_view text);
 // The longest prefix of `text` holding at most `max_scalars` characters.
 std::string_view prefix_of_scalars(std::string_view text, std::size_t max_scalars);
 
-// True when `bytes` is well-formed UTF-8 (no surrogates, no overlongs).
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace orvane::knowledge
