@@ -3,12 +3,65 @@
 // the order of the IPC contract.
 
 #include "core/dispatcher.h"
+#include "plugins/plugin_commands.h"
+#include "themes/theme_store.h"
 #include "workspace/workspace_commands.h"
 
 namespace orvane {
 namespace {
 
 void handle_health_check(CommandCall& call) { call.resolve_json("true"); }
+
+void handle_list_custom_themes(CommandCall& call) {
+  auto* state = call.state<ThemeStore>("state");
+  if (call.rejected()) return;
+  auto themes = list_themes(*state);
+  if (!themes) {
+    call.answer(CommandResult<Done>(fail(make_app_error(error_code::kThemeError, std::move(themes).error()))));
+    return;
+  }
+  call.answer(CommandResult<std::vector<ThemeDefinition>>(std::move(themes).value()));
+}
+
+void handle_install_theme(CommandCall& call) {
+  auto source_path = call.text("sourcePath");
+  auto* state = call.state<ThemeStore>("state");
+  if (call.rejected()) return;
+  call.answer(install_theme(std::move(source_path), *state));
+}
+
+void handle_list_plugins(CommandCall& call) {
+  auto* state = call.state<PluginManager>("state");
+  if (call.rejected()) return;
+  auto plugins = list_plugin_entries(*state);
+  if (!plugins) {
+    call.answer(CommandResult<Done>(fail(make_app_error(error_code::kPluginError, std::move(plugins).error()))));
+    return;
+  }
+  call.answer(CommandResult<std::vector<InstalledPlugin>>(std::move(plugins).value()));
+}
+
+void handle_install_plugin(CommandCall& call) {
+  auto source_path = call.text("sourcePath");
+  auto* state = call.state<PluginManager>("state");
+  if (call.rejected()) return;
+  call.answer(install_plugin(std::move(source_path), *state));
+}
+
+void handle_set_plugin_enabled(CommandCall& call) {
+  auto plugin_id = call.text("pluginId");
+  auto enabled = call.boolean("enabled");
+  auto* state = call.state<PluginManager>("state");
+  if (call.rejected()) return;
+  call.answer(set_plugin_enabled(std::move(plugin_id), enabled, *state));
+}
+
+void handle_uninstall_plugin(CommandCall& call) {
+  auto plugin_id = call.text("pluginId");
+  auto* state = call.state<PluginManager>("state");
+  if (call.rejected()) return;
+  call.answer(uninstall_plugin(std::move(plugin_id), *state));
+}
 
 void handle_open_workspace(CommandCall& call) {
   const std::string path = call.text("path");
@@ -30,6 +83,12 @@ constexpr CommandRow kCommandTable[] = {
     {"health_check", handle_health_check},
     {"open_workspace", handle_open_workspace},
     {"read_markdown", handle_read_markdown},
+    {"list_custom_themes", handle_list_custom_themes},
+    {"install_theme", handle_install_theme},
+    {"list_plugins", handle_list_plugins},
+    {"install_plugin", handle_install_plugin},
+    {"set_plugin_enabled", handle_set_plugin_enabled},
+    {"uninstall_plugin", handle_uninstall_plugin},
 };
 
 }  // namespace

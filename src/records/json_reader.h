@@ -1,0 +1,101 @@
+#pragma once
+// The byte-level half of the strict record reader: white space, strings,
+// numbers, literals and the positions that every reading failure carries.
+//
+// Positions are byte indexes into the content. A failure made while looking
+// at a byte that has not been consumed yet ("peek") is placed just past that
+// byte; a failure made after consuming is placed at the current index. A
+// failure that a typed reader makes without knowing where it stands (an
+// unknown key, a missing key, a value out of range) has no index until the
+// enclosing value reader fixes it to the current index, which is why an
+// unknown key is reported past the white space that follows it and a missing
+// key at the closing brace.
+//
+// Nothing here allocates a tree or recurses: the typed readers decide what
+// each value must be before its first byte is read, so a file can never nest
+// deeper than its record type.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/expected.h"
+
+namespace orvane::records {
+
+struct ReadError {
+  std::string text;
+  std::optional<std::size_t> index;  // empty until a value reader fixes it
+};
+
+template <class T>
+using ReadResult = Expected<T, ReadError>;
+using ReadStatus = Status<ReadError>;
+
+// A number as the reader classifies it: digits only (U64), a minus sign and
+// digits that fit a signed 64-bit integer (I64), anything else (F64; this
+// includes -0, fractions, exponents and integers too long for 64 bits).
+using JsonNumber = std::variant<std::uint64_t, std::int64_t, double>;
+
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view bytes) : bytes_(bytes) {}
+
+  // Skips the four white-space bytes and returns the next byte without
+  // consuming it, or nothing at the end of the content.
+  std::optional<unsigned char> skip_whitespace();
+  std::optional<unsigned char> peek() const;
+  void eat() { ++index_; }
+
+  ReadError error(std::string text) const { return ReadError{std::move(text), index_}; }
+  ReadError peek_error(std::string text) const;
+  // Places a failure that has no position yet at the current index.
+  ReadError fix_position(ReadError failure) const;
+
+  // Reads a string whose opening quotation mark has been consumed; the
+  // result is the decoded text, always valid UTF-8.
+  ReadResult<std::string> parse_string();
+  // Reads a number whose sign, if any, has been consumed.
+  ReadResult<JsonNumber> parse_number(bool positive);
+  // Consumes `rest`, the remaining letters of null, true or false.
+  ReadStatus parse_ident(std::string_view rest);
+  ReadStatus parse_object_colon();
+
+  // The invalid-type failure for the value that starts at the next byte,
+  // against `expected`; reads that value's scalar to describe it.
+  ReadError peek_invalid_type(std::string_view expected);
+
+  // The closing of an object or array whose members have been read.
+  ReadStatus end_map();
+  ReadStatus end_seq();
+  // Only white space may follow the record.
+  ReadStatus end();
+
+  // "<text> at line L column C", for a failure of this content.
+  std::string describe(const ReadError& failure) const;
+
+ private:
+  ReadStatus parse_escape(std::string& out);
+  ReadStatus parse_unicode_escape(std::string& out);
+  ReadResult<std::uint16_t> decode_hex_escape();
+  ReadResult<JsonNumber> parse_digits_as_float(std::size_t start);
+
+  std::string_view bytes_;
+  std::size_t index_ = 0;
+};
+
+// The reader's description of a number, as invalid-type and invalid-value
+// texts show it: "integer `5`", "floating point `1.5`".
+std::string describe_number(const JsonNumber& number);
+// "string " and the text quoted and escaped the way the messages show it.
+std::string describe_string(std::string_view text);
+// The shortest text that reads back as `value`: 12.0, 1e23, -0.0, 0.0001.
+std::string format_float(double value);
+
+std::string invalid_type(std::string_view found, std::string_view expected);
+std::string invalid_value(std::string_view found, std::string_view expected);
+
+}  // namespace orvane::records

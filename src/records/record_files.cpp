@@ -1,0 +1,161 @@
+#include "records/record_files.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "core/os_error.h"
+
+namespace orvane {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now and reports the close error, which can carry a deferred
+  // write failure.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+Unexpected<std::string> system_failure(int error_number) { return fail(os_error_text(error_number)); }
+
+// Reads until the end of the file, taking at most `max` bytes, so a caller
+// asking for its limit + 1 learns that a file is too large without reading
+// all of it.
+Expected<std::string> read_up_to(int fd, std::size_t max) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::string content;
+  while (content.size() < max) {
+    const std::size_t filled = content.size();
+    const std::size_t want = std::min(kChunk, max - filled);
+    content.resize(filled + want);
+    const ssize_t count = ::read(fd, content.data() + filled, want);
+    if (count < 0) {
+      if (errno == EINTR) {
+        content.resize(filled);
+        continue;
+      }
+      return system_failure(errno);
+    }
+    content.resize(filled + static_cast<std::size_t>(count));
+    if (count == 0) break;
+  }
+  return content;
+}
+
+}  // namespace
+
+Expected<std::string> read_bounded_file(const std::filesystem::path& path, std::size_t limit,
+                                        std::string_view too_large) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return system_failure(errno);
+  if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > limit) return fail(std::string(too_large));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return system_failure(errno);
+  // The name may have been swapped for something else since the stat.
+  if (::fstat(file.get(), &info) != 0) return system_failure(errno);
+  if (!S_ISREG(info.st_mode)) return fail(std::string(too_large));
+  auto content = read_up_to(file.get(), limit + 1);
+  if (!content) return content;
+  if (content->size() > limit) return fail(std::string(too_large));
+  return content;
+}
+
+Expected<std::optional<std::string>> read_if_regular_file(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::optional<std::string>();
+  // Reading a folder fails on Linux; say so rather than treat it as absent.
+  if (S_ISDIR(info.st_mode)) return system_failure(EISDIR);
+  if (!S_ISREG(info.st_mode)) return std::optional<std::string>();
+  // Without O_NONBLOCK a FIFO swapped in after the stat would block here.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return system_failure(errno);
+  if (::fstat(file.get(), &info) != 0) return system_failure(errno);
+  if (S_ISDIR(info.st_mode)) return system_failure(EISDIR);
+  if (!S_ISREG(info.st_mode)) return std::optional<std::string>();
+  auto content = read_up_to(file.get(), std::numeric_limits<std::size_t>::max());
+  if (!content) return fail(std::move(content).error());
+  return std::optional<std::string>(std::move(content).value());
+}
+
+Expected<std::vector<std::string>> list_folder_names(const std::filesystem::path& folder) {
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return system_failure(errno);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  // The platform's order depends on the file system; byte order makes the
+  // stable name sort that follows deterministic.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string_view file_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name == "..") return {};
+  return name.substr(dot + 1);
+}
+
+Status<> create_folder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return system_failure(error.value());
+  return done;
+}
+
+Status<> write_through_temporary(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                                 std::string_view bytes) {
+  // A leftover from an earlier failed write is removed rather than opened,
+  // so a link planted at this name is never followed.
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return system_failure(errno);
+  FileDescriptor file(
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.valid()) return system_failure(errno);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return system_failure(errno);
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  if (::fsync(file.get()) != 0) return system_failure(errno);
+  if (const int error = file.close(); error != 0) return system_failure(error);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return system_failure(errno);
+  return done;
+}
+
+Status<> remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return system_failure(errno);
+  return done;
+}
+
+}  // namespace orvane
