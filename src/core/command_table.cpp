@@ -3,6 +3,10 @@
 // the order of the IPC contract.
 
 #include "core/dispatcher.h"
+#include "knowledge/backlinks.h"
+#include "knowledge/index_rebuild.h"
+#include "knowledge/knowledge_graph.h"
+#include "knowledge/wiki_link_resolution.h"
 #include "plugins/plugin_commands.h"
 #include "themes/theme_store.h"
 #include "workspace/workspace_commands.h"
@@ -79,10 +83,47 @@ void handle_read_markdown(CommandCall& call) {
   call.answer(read_markdown(relative_path, *state, *persistence));
 }
 
+void handle_resolve_wiki_link(CommandCall& call) {
+  const std::string source_document_id = call.text("sourceDocumentId");
+  const std::string raw_target = call.text("rawTarget");
+  auto* workspace = call.state<WorkspaceState>("workspace");
+  auto* persistence = call.state<persistence::Database>("persistence");
+  if (call.rejected()) return;
+  call.answer(resolve_wiki_link(source_document_id, raw_target, *workspace, *persistence));
+}
+
+void handle_get_knowledge_graph(CommandCall& call) {
+  const auto center_document_id = call.optional_text("centerDocumentId");
+  const auto depth = call.optional_u8("depth");
+  const auto limit = call.optional_u64("limit");
+  auto* workspace = call.state<WorkspaceState>("workspace");
+  auto* persistence = call.state<persistence::Database>("persistence");
+  if (call.rejected()) return;
+  call.answer(get_knowledge_graph(center_document_id, depth, limit, *workspace, *persistence));
+}
+
+void handle_get_document_backlinks(CommandCall& call) {
+  const std::string document_id = call.text("documentId");
+  auto* persistence = call.state<persistence::Database>("persistence");
+  if (call.rejected()) return;
+  call.answer(get_document_backlinks(document_id, *persistence));
+}
+
+void handle_rebuild_knowledge_index(CommandCall& call) {
+  auto* workspace = call.state<WorkspaceState>("workspace");
+  auto* persistence = call.state<persistence::Database>("persistence");
+  if (call.rejected()) return;
+  call.answer(rebuild_knowledge_index(*workspace, *persistence));
+}
+
 constexpr CommandRow kCommandTable[] = {
     {"health_check", handle_health_check},
     {"open_workspace", handle_open_workspace},
     {"read_markdown", handle_read_markdown},
+    {"resolve_wiki_link", handle_resolve_wiki_link},
+    {"get_knowledge_graph", handle_get_knowledge_graph},
+    {"get_document_backlinks", handle_get_document_backlinks},
+    {"rebuild_knowledge_index", handle_rebuild_knowledge_index},
     {"list_custom_themes", handle_list_custom_themes},
     {"install_theme", handle_install_theme},
     {"list_plugins", handle_list_plugins},

@@ -1,5 +1,7 @@
 #include "workspace/workspace_commands.h"
 
+#include "knowledge/index_rebuild.h"
+
 namespace orvane {
 
 void collect_scanned_files(const std::vector<FileNode>& nodes, std::vector<persistence::ScannedFile>& files) {
@@ -47,9 +49,11 @@ CommandResult<WorkspaceInfo> open_workspace(std::string_view path, WorkspaceStat
   info.id = sync->workspace_id;
   assign_document_ids(info.files, *sync);
 
-  // rebuild_workspace_index belongs here: after the rows are in step and
-  // before the folder becomes current, so that a failed rebuild (INDEX_ERROR)
-  // leaves the previous workspace current.
+  // After the rows are in step and before the folder becomes current, so
+  // that a failed rebuild (INDEX_ERROR) leaves the previous workspace current.
+  if (auto rebuilt = rebuild_workspace_index(opened->root, info.id, persistence); !rebuilt) {
+    return fail(make_app_error(error_code::kIndexError, std::move(rebuilt).error()));
+  }
 
   if (auto made_current = set_current_workspace(state, info.id, opened->root); !made_current) {
     return fail(std::move(made_current).error());

@@ -1,0 +1,26 @@
+#pragma once
+// Reading a document's text for the index rebuild: the whole file as strict
+// UTF-8, with no size limit. The file is opened below the workspace root
+// without following any link and without blocking, and read only when what
+// was opened is a regular file, so a FIFO or a device put in a document's
+// place can neither hang the rebuild nor feed it. Every failure (missing,
+// no permission, not a regular file, ill-formed UTF-8) is the same "no
+// text": the rebuild skips such a document without a word.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "workspace/safe_open.h"
+
+namespace orvane::knowledge {
+
+// The workspace root opened for lookups below it; an invalid descriptor
+// when it cannot be opened, and then every read below it fails.
+FileDescriptor open_root_folder(const std::filesystem::path& root);
+
+// The text of the file at the '/'-separated `relative_path` below `root_fd`.
+std::optional<std::string> read_document_text(int root_fd, std::string_view relative_path);
+
+}  // namespace orvane::knowledge

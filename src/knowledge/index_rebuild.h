@@ -1,0 +1,58 @@
+#pragma once
+// The index rebuild: parse and resolve every active document of a workspace
+// and replace its heading and reference rows in one transaction. The only
+// writer of those rows; open_workspace runs it after every synchronisation,
+// and the command rebuild_knowledge_index runs it for the open workspace.
+//
+// No lock is held while files are read and parsed: the document list and
+// the replacement each take the Database lock for themselves.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "core/app_error.h"
+#include "core/expected.h"
+#include "knowledge/knowledge_records.h"
+#include "knowledge/parser/markdown_parser.h"
+#include "knowledge/resolver/link_resolver.h"
+
+namespace orvane {
+
+class JsonWriter;
+class WorkspaceState;
+namespace persistence {
+class Database;
+}
+
+struct IndexStats {
+  std::uint64_t documents_indexed = 0;
+  std::uint64_t references_total = 0;  // always resolved + unresolved + ambiguous
+  std::uint64_t resolved = 0;
+  std::uint64_t unresolved = 0;
+  std::uint64_t ambiguous = 0;
+
+  friend bool operator==(const IndexStats&, const IndexStats&) = default;
+};
+
+// {"documentsIndexed","referencesTotal","resolved","unresolved","ambiguous"}
+void write_json(JsonWriter& out, const IndexStats& stats);
+
+// Resolves the parsed references of `row` against `index` and counts them
+// (and the document) into `stats`.
+IndexedDocument index_document(const LinkIndex& index, const DocumentRow& row, ParsedDocument parsed,
+                               IndexStats& stats);
+
+// Rebuilds the index of one workspace. A document whose file cannot be read
+// as UTF-8 is skipped and left without rows; it still counts as a link
+// target, since the link index is built from the document rows. Fails with
+// the text of list_active_documents or replace_knowledge_index, unchanged;
+// the stored rows are then those of before.
+Expected<IndexStats> rebuild_workspace_index(const std::filesystem::path& root, std::string_view workspace_id,
+                                             persistence::Database& database);
+
+// The command: INTERNAL_ERROR / WORKSPACE_NOT_OPEN from the state, INDEX_ERROR
+// with the rebuild's failure text.
+CommandResult<IndexStats> rebuild_knowledge_index(WorkspaceState& workspace, persistence::Database& persistence);
+
+}  // namespace orvane
