@@ -67,6 +67,11 @@ Expected<std::string> read_up_to(int fd, std::size_t max) {
   return content;
 }
 
+bool names_a_folder(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 Expected<std::string> read_bounded_file(const std::filesystem::path& path, std::size_t limit,
@@ -124,10 +129,23 @@ std::string_view file_extension(std::string_view name) {
 }
 
 Status<> create_folder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return system_failure(error.value());
-  return done;
+  // The system's own mkdir error is reported (a file in the way is "File
+  // exists"), so parents are created one by one rather than through
+  // std::filesystem, which reports its own choice of error.
+  if (folder.empty()) return done;
+  if (::mkdir(folder.c_str(), 0777) == 0) return done;
+  int error = errno;
+  if (error != ENOENT) {
+    if (names_a_folder(folder)) return done;
+    return system_failure(error);
+  }
+  const auto parent = folder.parent_path();
+  if (parent == folder) return system_failure(error);
+  if (auto created = create_folder(parent); !created) return created;
+  if (::mkdir(folder.c_str(), 0777) == 0) return done;
+  error = errno;
+  if (names_a_folder(folder)) return done;
+  return system_failure(error);
 }
 
 Status<> write_through_temporary(const std::filesystem::path& target, const std::filesystem::path& temporary,
