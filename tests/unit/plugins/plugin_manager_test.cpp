@@ -168,6 +168,19 @@ TEST_F(PluginManagerTest, EnableAndDisableRewriteOnlyTheEnabledSet) {
   EXPECT_EQ(listing(), "alpha:on beta:on");
 }
 
+TEST_F(PluginManagerTest, PreferencesAreRewrittenInFullAndKeepUnknownIds) {
+  ASSERT_TRUE(install("notes", "Notes"));
+  dir_.write("data/plugins/preferences.json", R"({"enabled": ["zz-gone", "notes", "notes"]})");
+  struct stat before {};
+  ASSERT_EQ(::stat((plugins() / "preferences.json").c_str(), &before), 0);
+  ASSERT_TRUE(set_plugin_enabled_in_store(*manager_, "notes", true));
+  struct stat after {};
+  ASSERT_EQ(::stat((plugins() / "preferences.json").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "an unchanged set is still written";
+  EXPECT_EQ(read_file(plugins() / "preferences.json"),
+            "{\n  \"schemaVersion\": 1,\n  \"enabled\": [\n    \"notes\",\n    \"zz-gone\"\n  ]\n}");
+}
+
 TEST_F(PluginManagerTest, IdsAreCheckedBeforeAnyPathIsBuilt) {
   dir_.write("data/x.json", manifest_json("x", "Outside"));
   const std::pair<std::string, std::string> cases[] = {

@@ -72,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "unknown field `accent`, expected one of `schemaVersion`, `id`, `name`, `appearance`, `tokens` at "
                    "line 1 column 11"},
         ReaderCase{"DuplicateWithEqualValues", R"({"id": "a", "id": "a"})", "duplicate field `id` at line 1 column 16"},
+        ReaderCase{"UnknownKeyStopsBeforeItsValue", "{\"accent\": @@@ [[[[",
+                   "unknown field `accent`, expected one of `schemaVersion`, `id`, `name`, `appearance`, `tokens` at "
+                   "line 1 column 9"},
+        ReaderCase{"DuplicateStopsBeforeItsValue", R"({"id": "a", "id": @@@)", "duplicate field `id` at line 1 column 16"},
         ReaderCase{"DuplicateThroughEscape", R"({"\u0069d": "a", "id": "b"})",
                    "duplicate field `id` at line 1 column 21"},
         ReaderCase{"MissingNameBeforeAppearance",
