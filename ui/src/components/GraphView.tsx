@@ -1,9 +1,96 @@
-// Placeholder until the graph view lands.
+import { LoaderCircle, TriangleAlert } from 'lucide-react';
+import { useEffect, useState } from 'react';
+
+import { getKnowledgeGraph } from '../ipc/commands';
+import type { GraphNode, KnowledgeGraph } from '../ipc/types';
+import { graphRequestFor, type GraphMode } from '../markdown/graphModel';
+import { useThemeStore } from '../stores/themeStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+import { GraphCanvas } from './GraphCanvas';
+import { GraphHeader } from './GraphHeader';
+import { GraphNodeCard } from './GraphNodeCard';
+
 export interface GraphViewProps {
   centerDocumentId: string | null;
   onClose: () => void;
 }
 
-export function GraphView(_props: GraphViewProps) {
-  return null;
+type GraphStatus = 'loading' | 'ready' | 'error';
+
+export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
+  const theme = useThemeStore((state) => state.theme);
+  const openDocument = useWorkspaceStore((state) => state.openDocument);
+  const [mode, setMode] = useState<GraphMode>(centerDocumentId !== null ? 'local' : 'global');
+  const [depth, setDepth] = useState(1);
+  const [graph, setGraph] = useState<KnowledgeGraph | null>(null);
+  const [selected, setSelected] = useState<GraphNode | null>(null);
+  const [status, setStatus] = useState<GraphStatus>('loading');
+
+  useEffect(() => {
+    setStatus('loading');
+    setSelected(null);
+    const request = graphRequestFor(mode, centerDocumentId, depth);
+    if (request === null) {
+      setMode('global');
+      return;
+    }
+    // Cleared by the next load or when the view goes: only the newest answer counts.
+    let current = true;
+    getKnowledgeGraph(request.centerDocumentId, request.depth, request.limit).then(
+      (answer) => {
+        if (!current) return;
+        setGraph(answer);
+        setStatus('ready');
+      },
+      () => {
+        if (current) setStatus('error');
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [centerDocumentId, depth, mode]);
+
+  const openSelected = async (node: GraphNode) => {
+    if (await openDocument(node.relativePath)) onClose();
+  };
+
+  return (
+    <div className="relative flex h-full min-h-0 flex-col bg-canvas" data-testid="graph-view" data-status={status}>
+      <GraphHeader
+        mode={mode}
+        depth={depth}
+        graph={graph}
+        localDisabled={centerDocumentId === null}
+        onModeChange={setMode}
+        onDepthChange={setDepth}
+        onClose={onClose}
+      />
+      <div className="relative min-h-0 flex-1">
+        {status === 'loading' && (
+          <div className="grid h-full place-items-center text-xs text-muted">
+            <span className="flex items-center gap-2">
+              <LoaderCircle size={15} className="animate-spin" />
+              正在构建图谱…
+            </span>
+          </div>
+        )}
+        {status === 'error' && (
+          <div className="grid h-full place-items-center text-xs text-red-500">
+            <span className="flex items-center gap-2">
+              <TriangleAlert size={15} />
+              无法加载图谱
+            </span>
+          </div>
+        )}
+        {status === 'ready' && graph && <GraphCanvas data={graph} theme={theme} onNodeSelect={setSelected} />}
+        {graph?.truncated && (
+          <div className="absolute bottom-3 left-3 rounded border border-amber-500/30 bg-amber-500/10 px-2 py-1 text-[10px] text-amber-600 dark:text-amber-300">
+            结果已按节点上限裁剪
+          </div>
+        )}
+      </div>
+      {selected && <GraphNodeCard node={selected} onOpen={() => void openSelected(selected)} />}
+    </div>
+  );
 }

@@ -67,6 +67,10 @@ describe('buildGraphElements', () => {
   });
 });
 
+function nodes(degrees: number[]) {
+  return degrees.map((degree, index) => ({ id: `n${index}`, label: '', relativePath: '', degree, isCenter: false }));
+}
+
 describe('chooseGraphLayout', () => {
   it.each([
     [0, 'circle'],
@@ -77,12 +81,25 @@ describe('chooseGraphLayout', () => {
     [COSE_NODE_LIMIT + 1, 'concentric'],
     [GLOBAL_GRAPH_LIMIT, 'concentric'],
   ])('lays %i nodes out with %s', (count, name) => {
-    const layout = chooseGraphLayout(count);
-    expect(layout).toMatchObject({ name, animate: false, fit: true, padding: 48 });
+    expect(chooseGraphLayout(nodes(new Array(count).fill(1)))).toMatchObject({ name, animate: false, fit: true, padding: 48 });
   });
 
-  it('keeps the force settings of cose', () => {
-    const layout = chooseGraphLayout(10) as unknown as { nodeRepulsion: () => number; idealEdgeLength: () => number };
+  it('keeps every local graph on cose with its force settings', () => {
+    expect(COSE_NODE_LIMIT).toBeGreaterThanOrEqual(LOCAL_GRAPH_LIMIT);
+    const layout = chooseGraphLayout(nodes([1, 1, 1])) as unknown as { nodeRepulsion: () => number; idealEdgeLength: () => number };
     expect([layout.nodeRepulsion(), layout.idealEdgeLength()]).toEqual([5800, 90]);
+  });
+
+  it('puts hubs in the middle and cuts equal degrees into rings of equal count', () => {
+    const degrees = new Array(400).fill(2);
+    degrees[250] = 90;
+    degrees[7] = 40;
+    const layout = chooseGraphLayout(nodes(degrees)) as unknown as {
+      concentric: (node: { id(): string }) => number;
+      levelWidth: () => number;
+    };
+    const value = (id: string) => layout.concentric({ id: () => id });
+    expect([value('n250'), value('n7'), value('n0'), value('n399')]).toEqual([400, 399, 398, 1]);
+    expect(layout.levelWidth()).toBe(40);
   });
 });

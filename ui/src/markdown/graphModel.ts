@@ -1,6 +1,6 @@
 // What the graph view asks the back end for and how it hands the answer to
 // cytoscape: request arguments per mode, elements, style sheet and layout.
-import type { KnowledgeGraph, RgbColor, ThemeDefinition } from '../ipc/types';
+import type { GraphNode, KnowledgeGraph, RgbColor, ThemeDefinition } from '../ipc/types';
 
 export type GraphMode = 'local' | 'global';
 
@@ -86,14 +86,15 @@ export function buildGraphStyle(theme: ThemeDefinition): GraphStyleRule[] {
 
 /**
  * Largest graph laid out with `cose`. Its force pass compares every pair of
- * nodes on each iteration, all on the page's only thread; measured headless
- * in Chromium on this machine (bench/graph.bench.mjs) it takes about 0.3 s at
- * 150 nodes, 0.5 s at 200 and 1 s at 300, and grows quadratically to tens of
- * seconds at the global limit of 1000, freezing the window. 200 keeps every
- * local graph (150 nodes at most) and small workspaces on `cose`; larger
- * global graphs use `concentric`, rings by degree, which is near linear.
+ * nodes on each of its iterations, all on the page's only thread. Measured
+ * headless in Chromium on this machine (`node bench/graph.bench.mjs --sweep`),
+ * the layout alone takes about 0.1 s at 75 nodes, 0.3-0.5 s at 150, 0.8-1 s at
+ * 200, 2 s at 300, 9 s at 600 and a minute at 1,000, which would freeze the
+ * window. 150 is the local view's own limit, so every local graph keeps
+ * `cose`, at about the local view's budget of half a second; larger
+ * (global) graphs use `concentric`, which is near linear.
  */
-export const COSE_NODE_LIMIT = 200;
+export const COSE_NODE_LIMIT = 150;
 
 const SHARED_LAYOUT = { animate: false, fit: true, padding: 48 } as const;
 // `circle` ignores the two force settings; they go along unchanged.
@@ -101,13 +102,28 @@ const FORCE_LAYOUT = { ...SHARED_LAYOUT, nodeRepulsion: () => 5800, idealEdgeLen
 
 export type GraphLayoutOptions = Record<string, unknown> & { name: string };
 
-/** `circle` below 3 nodes, `cose` up to `COSE_NODE_LIMIT`, `concentric` above. */
-export function chooseGraphLayout(nodeCount: number): GraphLayoutOptions {
-  if (nodeCount < 3) return { name: 'circle', ...FORCE_LAYOUT };
-  if (nodeCount <= COSE_NODE_LIMIT) return { name: 'cose', ...FORCE_LAYOUT };
+/**
+ * Rings by degree, hubs in the middle. Grouping by the degree itself would
+ * put the hundreds of notes of equal degree on one ring too wide to fit the
+ * view even at the smallest zoom, so the nodes are ranked by degree (ties in
+ * list order) and cut into rings of equal count, about 2·√n rings' worth.
+ */
+export function concentricByDegree(nodes: readonly GraphNode[]): GraphLayoutOptions {
+  const order = nodes.map((node, index) => ({ id: node.id, degree: node.degree, index }));
+  order.sort((left, right) => right.degree - left.degree || left.index - right.index);
+  const value = new Map(order.map(({ id }, rank) => [id, order.length - rank]));
+  const ringSize = Math.ceil(2 * Math.sqrt(order.length));
   return {
     name: 'concentric',
     ...SHARED_LAYOUT,
-    concentric: (node: { data(key: string): unknown }) => Number(node.data('degree')) || 0,
+    concentric: (node: { id(): string }) => value.get(node.id()) ?? 0,
+    levelWidth: () => ringSize,
   };
+}
+
+/** `circle` below 3 nodes, `cose` up to `COSE_NODE_LIMIT`, `concentric` by degree above. */
+export function chooseGraphLayout(nodes: readonly GraphNode[]): GraphLayoutOptions {
+  if (nodes.length < 3) return { name: 'circle', ...FORCE_LAYOUT };
+  if (nodes.length <= COSE_NODE_LIMIT) return { name: 'cose', ...FORCE_LAYOUT };
+  return concentricByDegree(nodes);
 }

@@ -5,8 +5,7 @@ import { create } from 'zustand';
 
 import { importPluginManifest, listPlugins, setPluginEnabled, uninstallPlugin } from '../ipc/commands';
 import type { CalloutIcon, InstalledPlugin } from '../ipc/types';
-
-export type PluginLoadState = 'idle' | 'loading' | 'ready' | 'error';
+import type { LoadState } from './workspaceStore';
 
 export const PLUGIN_LOAD_FAILED = '无法读取插件列表';
 export const PLUGIN_INSTALL_FAILED = '插件清单无效或无法安装';
@@ -34,7 +33,7 @@ export function mergeInstalledPlugin(list: readonly InstalledPlugin[], entry: In
 
 export interface PluginState {
   plugins: InstalledPlugin[];
-  status: PluginLoadState;
+  status: LoadState;
   error: string | null;
   load: () => Promise<void>;
   install: () => Promise<void>;
