@@ -45,25 +45,23 @@ Unexpected<std::string> system_failure(int error_number) { return fail(os_error_
 
 // Reads until the end of the file, taking at most `max` bytes, so a caller
 // asking for its limit + 1 learns that a file is too large without reading
-// all of it.
-Expected<std::string> read_up_to(int fd, std::size_t max) {
-  constexpr std::size_t kChunk = 64 * 1024;
-  std::string content;
-  while (content.size() < max) {
-    const std::size_t filled = content.size();
-    const std::size_t want = std::min(kChunk, max - filled);
-    content.resize(filled + want);
-    const ssize_t count = ::read(fd, content.data() + filled, want);
+// all of it. The buffer starts at the size the file had when examined, plus
+// one byte that tells whether it has grown since.
+Expected<std::string> read_up_to(int fd, std::size_t max, std::size_t expected_size) {
+  constexpr std::size_t kGrowth = 64 * 1024;
+  std::string content(std::min(max, expected_size + 1), '\0');
+  std::size_t filled = 0;
+  while (filled < max) {
+    if (filled == content.size()) content.resize(filled + std::min(kGrowth, max - filled));
+    const ssize_t count = ::read(fd, content.data() + filled, content.size() - filled);
     if (count < 0) {
-      if (errno == EINTR) {
-        content.resize(filled);
-        continue;
-      }
+      if (errno == EINTR) continue;
       return system_failure(errno);
     }
-    content.resize(filled + static_cast<std::size_t>(count));
     if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
   }
+  content.resize(filled);
   return content;
 }
 
@@ -84,7 +82,7 @@ Expected<std::string> read_bounded_file(const std::filesystem::path& path, std::
   // The name may have been swapped for something else since the stat.
   if (::fstat(file.get(), &info) != 0) return system_failure(errno);
   if (!S_ISREG(info.st_mode)) return fail(std::string(too_large));
-  auto content = read_up_to(file.get(), limit + 1);
+  auto content = read_up_to(file.get(), limit + 1, static_cast<std::size_t>(info.st_size));
   if (!content) return content;
   if (content->size() > limit) return fail(std::string(too_large));
   return content;
@@ -102,7 +100,8 @@ Expected<std::optional<std::string>> read_if_regular_file(const std::filesystem:
   if (::fstat(file.get(), &info) != 0) return system_failure(errno);
   if (S_ISDIR(info.st_mode)) return system_failure(EISDIR);
   if (!S_ISREG(info.st_mode)) return std::optional<std::string>();
-  auto content = read_up_to(file.get(), std::numeric_limits<std::size_t>::max());
+  auto content =
+      read_up_to(file.get(), std::numeric_limits<std::size_t>::max(), static_cast<std::size_t>(info.st_size));
   if (!content) return fail(std::move(content).error());
   return std::optional<std::string>(std::move(content).value());
 }

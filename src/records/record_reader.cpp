@@ -9,7 +9,14 @@ constexpr std::string_view kEofValue = "EOF while parsing a value";
 
 ReadError unplaced(std::string text) { return ReadError{std::move(text), std::nullopt}; }
 
-std::string quoted(std::string_view name) { return "`" + std::string(name) + "`"; }
+std::string quoted(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out.push_back('`');
+  out.append(name);
+  out.push_back('`');
+  return out;
+}
 
 // Whether the array has another element; consumes the comma before it.
 ReadResult<bool> has_next_element(JsonReader& reader, bool& first) {
