@@ -16,15 +16,18 @@ namespace {
 
 void handle_health_check(CommandCall& call) { call.resolve_json("true"); }
 
+// The body of list_custom_themes: the store's list, or THEME_ERROR with the
+// store's text unchanged.
+CommandResult<std::vector<ThemeDefinition>> list_custom_themes(ThemeStore& state) {
+  auto themes = list_themes(state);
+  if (!themes) return fail(make_app_error(error_code::kThemeError, std::move(themes).error()));
+  return std::move(themes).value();
+}
+
 void handle_list_custom_themes(CommandCall& call) {
   auto* state = call.state<ThemeStore>("state");
   if (call.rejected()) return;
-  auto themes = list_themes(*state);
-  if (!themes) {
-    call.answer(CommandResult<Done>(fail(make_app_error(error_code::kThemeError, std::move(themes).error()))));
-    return;
-  }
-  call.answer(CommandResult<std::vector<ThemeDefinition>>(std::move(themes).value()));
+  call.answer(list_custom_themes(*state));
 }
 
 void handle_install_theme(CommandCall& call) {
@@ -34,15 +37,18 @@ void handle_install_theme(CommandCall& call) {
   call.answer(install_theme(std::move(source_path), *state));
 }
 
+// The body of list_plugins: the manager's list, or PLUGIN_ERROR with the
+// manager's text unchanged.
+CommandResult<std::vector<InstalledPlugin>> list_plugins(PluginManager& state) {
+  auto plugins = list_plugin_entries(state);
+  if (!plugins) return fail(make_app_error(error_code::kPluginError, std::move(plugins).error()));
+  return std::move(plugins).value();
+}
+
 void handle_list_plugins(CommandCall& call) {
   auto* state = call.state<PluginManager>("state");
   if (call.rejected()) return;
-  auto plugins = list_plugin_entries(*state);
-  if (!plugins) {
-    call.answer(CommandResult<Done>(fail(make_app_error(error_code::kPluginError, std::move(plugins).error()))));
-    return;
-  }
-  call.answer(CommandResult<std::vector<InstalledPlugin>>(std::move(plugins).value()));
+  call.answer(list_plugins(*state));
 }
 
 void handle_install_plugin(CommandCall& call) {
