@@ -20,9 +20,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "core/expected.h"
+#include "records/value_text.h"
 
 namespace orvane::records {
 
@@ -35,10 +35,6 @@ template <class T>
 using ReadResult = Expected<T, ReadError>;
 using ReadStatus = Status<ReadError>;
 
-// A number as the reader classifies it: digits only (U64), a minus sign and
-// digits that fit a signed 64-bit integer (I64), anything else (F64; this
-// includes -0, fractions, exponents and integers too long for 64 bits).
-using JsonNumber = std::variant<std::uint64_t, std::int64_t, double>;
 
 class JsonReader {
  public:
@@ -86,16 +82,5 @@ class JsonReader {
   std::string_view bytes_;
   std::size_t index_ = 0;
 };
-
-// The reader's description of a number, as invalid-type and invalid-value
-// texts show it: "integer `5`", "floating point `1.5`".
-std::string describe_number(const JsonNumber& number);
-// "string " and the text quoted and escaped the way the messages show it.
-std::string describe_string(std::string_view text);
-// The shortest text that reads back as `value`: 12.0, 1e23, -0.0, 0.0001.
-std::string format_float(double value);
-
-std::string invalid_type(std::string_view found, std::string_view expected);
-std::string invalid_value(std::string_view found, std::string_view expected);
 
 }  // namespace orvane::records
