@@ -76,16 +76,15 @@ describe('chooseGraphLayout', () => {
     [0, 'circle'],
     [2, 'circle'],
     [3, 'cose'],
-    [LOCAL_GRAPH_LIMIT, 'cose'],
     [COSE_NODE_LIMIT, 'cose'],
     [COSE_NODE_LIMIT + 1, 'concentric'],
+    [LOCAL_GRAPH_LIMIT, 'concentric'],
     [GLOBAL_GRAPH_LIMIT, 'concentric'],
   ])('lays %i nodes out with %s', (count, name) => {
     expect(chooseGraphLayout(nodes(new Array(count).fill(1)))).toMatchObject({ name, animate: false, fit: true, padding: 48 });
   });
 
-  it('keeps every local graph on cose with its force settings', () => {
-    expect(COSE_NODE_LIMIT).toBeGreaterThanOrEqual(LOCAL_GRAPH_LIMIT);
+  it('keeps the force settings of cose', () => {
     const layout = chooseGraphLayout(nodes([1, 1, 1])) as unknown as { nodeRepulsion: () => number; idealEdgeLength: () => number };
     expect([layout.nodeRepulsion(), layout.idealEdgeLength()]).toEqual([5800, 90]);
   });

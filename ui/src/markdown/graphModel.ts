@@ -87,14 +87,16 @@ export function buildGraphStyle(theme: ThemeDefinition): GraphStyleRule[] {
 /**
  * Largest graph laid out with `cose`. Its force pass compares every pair of
  * nodes on each of its iterations, all on the page's only thread. Measured
- * headless in Chromium on this machine (`node bench/graph.bench.mjs --sweep`),
- * the layout alone takes about 0.1 s at 75 nodes, 0.3-0.5 s at 150, 0.8-1 s at
- * 200, 2 s at 300, 9 s at 600 and a minute at 1,000, which would freeze the
- * window. 150 is the local view's own limit, so every local graph keeps
- * `cose`, at about the local view's budget of half a second; larger
- * (global) graphs use `concentric`, which is near linear.
+ * headless in Chromium on this machine (`node bench/graph.bench.mjs --sweep`,
+ * layout alone, machine under load), it takes about 60 ms at 50 nodes,
+ * 110 ms at 75, 270 ms at 100, 0.5-0.7 s at 150, 0.8-1 s at 200, 2 s at 300
+ * and 9 s at 600, and about a minute at the global limit of 1,000, which
+ * would freeze the window. The local view's budget is half a second for 150
+ * nodes, painting included, so cose keeps the graphs where it stays within
+ * about half of that, up to 100 nodes; larger graphs use `concentric`, which
+ * takes a few milliseconds even at 1,000.
  */
-export const COSE_NODE_LIMIT = 150;
+export const COSE_NODE_LIMIT = 100;
 
 const SHARED_LAYOUT = { animate: false, fit: true, padding: 48 } as const;
 // `circle` ignores the two force settings; they go along unchanged.
