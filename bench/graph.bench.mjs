@@ -9,6 +9,7 @@
 // Usage: node bench/graph.bench.mjs [--sweep]   (--sweep also times the cose
 // and concentric layouts alone from 25 to 600 nodes, which is how the switch
 // between them was placed)
+import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
@@ -223,6 +224,18 @@ function report(name, figure, floor, target) {
   console.log(`${name.padEnd(44)} ${figure.toFixed(1).padStart(8)} ms  floor ${floor.toFixed(1).padStart(8)} ms  ratio ${ratio}${goal}`);
 }
 
+let chromium;
+try {
+  ({ chromium } = testsRequire('playwright-core'));
+} catch {
+  console.log('skipped: playwright-core is not installed (cd tests && npm ci)');
+  process.exit(0);
+}
+if (!existsSync(CHROMIUM)) {
+  console.log(`skipped: ${CHROMIUM} is missing`);
+  process.exit(0);
+}
+
 const work = await mkdtemp(join(tmpdir(), 'orvane-graph-bench-'));
 const entryPath = join(work, 'entry.js');
 const outDir = join(work, 'dist');
@@ -232,7 +245,6 @@ try {
   await writeFile(entryPath, ENTRY);
   await buildBundle(outDir, entryPath);
   server = await serve(outDir);
-  const { chromium } = testsRequire('playwright-core');
   browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu'] });
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   page.on('pageerror', (error) => console.error('page error:', error.message));
