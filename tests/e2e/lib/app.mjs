@@ -53,6 +53,16 @@ async function waitForDriver(port, driverProcess) {
   throw new Error('WebKitWebDriver did not start');
 }
 
+// The web process may still be flushing its caches while the folder goes;
+// cleaning up is best effort and never fails a test.
+function removeScratch(path) {
+  try {
+    rmSync(path, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch {
+    // left in the temporary folder
+  }
+}
+
 const INVOKE_SCRIPT = `
   const done = arguments[arguments.length - 1];
   const bridge = window.__ORVANE_IPC__;
@@ -154,7 +164,7 @@ export async function launchApp(options = {}) {
       }
       driverProcess.kill();
       const status = existsSync(exitFile) ? Number(readFileSync(exitFile, 'utf8').trim()) : null;
-      if (!options.dataHome) rmSync(scratch, { recursive: true, force: true });
+      removeScratch(options.dataHome ? join(scratch, 'home') : scratch);
       return status;
     },
     driverErrors: () => driverErrors,
