@@ -44,12 +44,12 @@ IndexedDocument index_document(const LinkIndex& index, const DocumentRow& row, P
   document.headings = std::move(parsed.headings);
   document.references.reserve(parsed.references.size());
   for (ParsedReference& reference : parsed.references) {
-    TargetResolution resolution = resolve_wiki_target(index, row, reference.target);
+    const TargetStatus resolution = classify_wiki_target(index, row, reference.target);
     count_status(stats, resolution.status);
     DocumentReference stored;
     stored.raw_target = std::move(reference.target);
     stored.context = std::move(reference.context);
-    if (resolution.status == ResolutionStatus::kResolved) stored.target_document_id = std::move(resolution.target);
+    if (resolution.target) stored.target_document_id = *resolution.target;
     stored.heading = std::move(reference.heading);
     stored.display_text = std::move(reference.display_text);
     stored.line = reference.line;

@@ -65,33 +65,66 @@ std::optional<std::string> key_relative_to_source(std::string_view source_path, 
   return normalize_link_key(*collapsed);
 }
 
-TargetResolution from_candidates(std::vector<std::string> ids) {
+// What a target names, pointing into the index (or at the source's id).
+struct Lookup {
+  const std::string* self = nullptr;                    // an empty target
+  const std::string* relative = nullptr;                // path-like, attempt 1
+  const std::string* from_root = nullptr;               // path-like, attempt 2
+  const std::vector<std::string>* stem_ids = nullptr;   // a bare name
+};
+
+const std::string* find_path(const LinkIndex& index, const std::string& key) {
+  const auto found = index.by_path.find(key);
+  return found == index.by_path.end() ? nullptr : &found->second;
+}
+
+Lookup look_up_target(const LinkIndex& index, const DocumentRow& source, std::string_view target) {
+  Lookup lookup;
+  const std::string_view trimmed = knowledge::trim(target);
+  if (trimmed.empty()) {
+    lookup.self = &source.id;
+    return lookup;
+  }
+  std::string t(trimmed);
+  replace_backslashes(t);
+  if (t.find('/') != npos || t.front() == '.') {
+    // Both attempts always run; a path-like target never falls back to stems.
+    if (const auto key = key_relative_to_source(source.relative_path, t)) lookup.relative = find_path(index, *key);
+    lookup.from_root = find_path(index, normalize_link_key(t));
+    return lookup;
+  }
+  std::string_view bare = t;
+  if (bare.ends_with(".md")) bare.remove_suffix(3);
+  if (const auto found = index.by_stem.find(knowledge::lowercase_text(bare)); found != index.by_stem.end() && !found->second.empty()) {
+    lookup.stem_ids = &found->second;
+  }
+  return lookup;
+}
+
+TargetStatus classify(const Lookup& lookup) {
+  using enum ResolutionStatus;
+  if (lookup.self) return {kResolved, lookup.self};
+  if (lookup.stem_ids) {
+    const auto& ids = *lookup.stem_ids;
+    const bool one = std::all_of(ids.begin(), ids.end(), [&](const std::string& id) { return id == ids.front(); });
+    return one ? TargetStatus{kResolved, &ids.front()} : TargetStatus{kAmbiguous, nullptr};
+  }
+  if (lookup.relative && lookup.from_root && *lookup.relative != *lookup.from_root) return {kAmbiguous, nullptr};
+  if (const std::string* id = lookup.relative ? lookup.relative : lookup.from_root) return {kResolved, id};
+  return {kUnresolved, nullptr};
+}
+
+// The candidates of an ambiguous lookup: distinct, in byte order.
+std::vector<std::string> ambiguous_candidates(const Lookup& lookup) {
+  std::vector<std::string> ids;
+  if (lookup.stem_ids) {
+    ids = *lookup.stem_ids;
+  } else {
+    ids = {*lookup.relative, *lookup.from_root};
+  }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  if (ids.empty()) return TargetResolution{};
-  if (ids.size() == 1) return resolve_to_document(std::move(ids.front()));
-  TargetResolution result;
-  result.candidates = std::move(ids);
-  result.status = ResolutionStatus::kAmbiguous;
-  return result;
-}
-
-TargetResolution resolve_path_like(const LinkIndex& index, const DocumentRow& source, std::string_view t) {
-  std::vector<std::string> ids;
-  if (const auto key = key_relative_to_source(source.relative_path, t)) {
-    if (const auto found = index.by_path.find(*key); found != index.by_path.end()) ids.push_back(found->second);
-  }
-  if (const auto found = index.by_path.find(normalize_link_key(t)); found != index.by_path.end()) {
-    ids.push_back(found->second);
-  }
-  return from_candidates(std::move(ids));
-}
-
-TargetResolution resolve_bare_name(const LinkIndex& index, std::string_view t) {
-  if (t.ends_with(".md")) t.remove_suffix(3);
-  const auto found = index.by_stem.find(knowledge::lowercase_text(t));
-  if (found == index.by_stem.end()) return TargetResolution{};
-  return from_candidates(found->second);
+  return ids;
 }
 
 }  // namespace
@@ -143,13 +176,26 @@ TargetResolution resolve_to_document(std::string id) {
   return result;
 }
 
+TargetStatus classify_wiki_target(const LinkIndex& index, const DocumentRow& source, std::string_view target) {
+  return classify(look_up_target(index, source, target));
+}
+
 TargetResolution resolve_wiki_target(const LinkIndex& index, const DocumentRow& source, std::string_view target) {
-  const std::string_view trimmed = knowledge::trim(target);
-  if (trimmed.empty()) return resolve_to_document(source.id);
-  std::string t(trimmed);
-  replace_backslashes(t);
-  if (t.find('/') != npos || t.front() == '.') return resolve_path_like(index, source, t);
-  return resolve_bare_name(index, t);
+  const Lookup lookup = look_up_target(index, source, target);
+  const TargetStatus status = classify(lookup);
+  switch (status.status) {
+    case ResolutionStatus::kResolved:
+      return resolve_to_document(*status.target);
+    case ResolutionStatus::kAmbiguous: {
+      TargetResolution result;
+      result.candidates = ambiguous_candidates(lookup);
+      result.status = ResolutionStatus::kAmbiguous;
+      return result;
+    }
+    case ResolutionStatus::kUnresolved:
+      break;
+  }
+  return TargetResolution{};
 }
 
 }  // namespace orvane

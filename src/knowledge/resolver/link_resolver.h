@@ -45,6 +45,16 @@ TargetResolution resolve_wiki_target(const LinkIndex& index, const DocumentRow& 
 
 TargetResolution resolve_to_document(std::string id);
 
+// The outcome of resolve_wiki_target without its candidate list, for the
+// rebuild, which stores no candidates: costs no copy and no sort however
+// many documents share a name. `target` points into the index or at the
+// source's id, and is set only when resolved.
+struct TargetStatus {
+  ResolutionStatus status = ResolutionStatus::kUnresolved;
+  const std::string* target = nullptr;
+};
+TargetStatus classify_wiki_target(const LinkIndex& index, const DocumentRow& source, std::string_view target);
+
 // The file stem of a '/'-separated path: the last component without its last
 // '.' and what follows; a name whose only '.' leads it is its own stem.
 // nullopt when the path has no last component.

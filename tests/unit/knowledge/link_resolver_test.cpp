@@ -73,6 +73,10 @@ TEST_P(ResolveWikiTargetTest, ResolvesAgainstTheIndex) {
   } else {
     EXPECT_FALSE(result.target.has_value());
   }
+  // The rebuild's candidate-free form agrees.
+  const TargetStatus status = classify_wiki_target(index, row(c.source_id), c.target);
+  EXPECT_EQ(status.status, c.status);
+  EXPECT_EQ(status.target ? std::optional<std::string>(*status.target) : std::nullopt, result.target);
 }
 
 using enum ResolutionStatus;
