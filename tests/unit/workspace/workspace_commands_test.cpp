@@ -87,7 +87,7 @@ TEST_F(WorkspaceCommands, OpenAnswersTheTreeWithIdsAndReadFindsTheSameIds) {
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_NE(ids.at("a.md"), ids.at("docs/b.md"));
 
-  for (const std::string& form : {"docs/b.md", "./docs/./b.md", "nosuch/../docs/b.md"}) {
+  for (const char* form : {"docs/b.md", "./docs/./b.md", "nosuch/../docs/b.md"}) {
     const auto answer = read(form);
     ASSERT_TRUE(answer.ok) << answer.envelope;
     EXPECT_EQ(answer.value["documentId"], ids.at("docs/b.md"));
