@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "workspace/safe_open.h"
 #include "workspace/utf8.h"
 
 namespace orvane {
 namespace {
+
+DirectoryReader directory_reader = ::readdir;
 
 struct DirCloser {
   void operator()(DIR* listing) const { closedir(listing); }
@@ -146,6 +149,10 @@ std::string raw_relative_path(const std::filesystem::path& root, const std::file
 
 }  // namespace
 
+DirectoryReader set_directory_reader_for_testing(DirectoryReader reader) {
+  return std::exchange(directory_reader, reader);
+}
+
 bool is_skipped_name(std::string_view name) {
   return name == ".git" || name == ".DS_Store" || name == "node_modules" || name.starts_with(".~");
 }
@@ -153,7 +160,7 @@ bool is_skipped_name(std::string_view name) {
 const struct dirent* next_readable_entry(DIR* listing) {
   for (;;) {
     errno = 0;
-    const struct dirent* entry = readdir(listing);
+    const struct dirent* entry = directory_reader(listing);
     if (!entry) return nullptr;  // the end, or a failed read that ends the listing
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") return entry;

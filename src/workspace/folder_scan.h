@@ -51,6 +51,11 @@ CommandResult<std::vector<FileNode>> scan_workspace_dir(const std::filesystem::p
 // end. A failing read ends the listing there, silently.
 const struct dirent* next_readable_entry(DIR* listing);
 
+// Reads one entry of a listing, as readdir does. Replaceable so that tests
+// can make a listing break off part-way; returns the reader it replaced.
+using DirectoryReader = struct dirent* (*)(DIR*);
+DirectoryReader set_directory_reader_for_testing(DirectoryReader reader);
+
 // True for the names the scan leaves out at every depth.
 bool is_skipped_name(std::string_view name);
 

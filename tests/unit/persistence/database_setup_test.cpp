@@ -132,9 +132,11 @@ TEST_P(DatabaseSetupLeavesAlone, RunsNoBatchButStillConfigures) {
   EXPECT_EQ(look.integer("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), 1);
   EXPECT_EQ(look.texts("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   auto lock = lock_database(**database);
-  auto statement = Statement::prepare(lock->connection(), "PRAGMA foreign_keys");
-  ASSERT_TRUE(*statement->step());
-  EXPECT_EQ(*statement->read_int64(0), 1);
+  for (const auto& [pragma, value] : {std::pair{"PRAGMA foreign_keys", 1}, std::pair{"PRAGMA busy_timeout", 5000}}) {
+    auto statement = Statement::prepare(lock->connection(), pragma);
+    ASSERT_TRUE(*statement->step());
+    EXPECT_EQ(*statement->read_int64(0), value) << pragma;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, DatabaseSetupLeavesAlone,

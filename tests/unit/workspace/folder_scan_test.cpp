@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "core/json_writer.h"
 #include "test_support.h"
 
@@ -246,6 +249,44 @@ TEST_F(FolderScan, TheChosenFolderIsExemptFromNameRulesButMustBeListable) {
   EXPECT_EQ(open_as_unprivileged_user(temp_.path() / ".git"), "PERMISSION_DENIED");
   fs::permissions(temp_.path() / "node_modules", fs::perms::owner_all | fs::perms::others_exec);
   EXPECT_EQ(open_as_unprivileged_user(temp_.path() / "node_modules"), "PERMISSION_DENIED");
+}
+
+// A reader that fails with EIO after two names of the folder "broken", as a
+// failing disk would.
+struct dirent* reader_breaking_after_two(DIR* listing) {
+  static int read_from_broken = 0;
+  struct dirent* entry = ::readdir(listing);
+  if (!entry) return nullptr;
+  char link[64];
+  char folder[4096] = {};
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd(listing));
+  const std::string_view name = entry->d_name;
+  if (name == "." || name == "..") return entry;
+  if (readlink(link, folder, sizeof folder - 1) > 0 && fs::path(folder).filename() == "broken") {
+    if (++read_from_broken > 2) {
+      errno = EIO;
+      return nullptr;
+    }
+  } else {
+    read_from_broken = 0;
+  }
+  return entry;
+}
+
+TEST_F(FolderScan, AListingThatBreaksOffKeepsWhatItListedAndTheOpenSucceeds) {
+  for (int i = 0; i < 6; ++i) write("broken/n" + std::to_string(i) + ".md");
+  write("whole/a.md");
+  write("whole/b.md");
+  const DirectoryReader previous = set_directory_reader_for_testing(reader_breaking_after_two);
+  auto opened = open_workspace_dir(temp_.path().native());
+  set_directory_reader_for_testing(previous);
+  ASSERT_TRUE(opened);
+  // Two names of "broken" were listed before the failure; "whole" is complete.
+  ASSERT_EQ(opened->info.files.size(), 2u);
+  EXPECT_EQ(opened->info.files[0].name, "broken");
+  EXPECT_EQ(opened->info.files[0].children.size(), 2u);
+  EXPECT_EQ(opened->info.files[1].children.size(), 2u);
+  EXPECT_EQ(opened->info.markdown_count, 4u);
 }
 
 TEST_F(FolderScan, DeepNestingNeedsNoDeepStack) {
