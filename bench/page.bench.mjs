@@ -112,14 +112,22 @@ const OPEN_DOCUMENT = `
   (async () => {
     const bench = window.__bench;
     await bench.nextPaint();
+    // The observer runs right after React's commit, before style, layout and paint.
+    let committed = null;
+    const shown = () => document.querySelector('article.markdown-body h1')?.textContent === title;
+    const observer = new MutationObserver(() => {
+      if (committed === null && shown()) committed = performance.now();
+    });
+    observer.observe(document.querySelector('main'), { childList: true, subtree: true });
     const beat = bench.startHeartbeat();
     const started = performance.now();
     document.querySelector('[data-testid="file-tree-row"][data-path="' + path + '"]').click();
-    await bench.waitFor(() => document.querySelector('article.markdown-body h1')?.textContent === title);
+    await bench.waitFor(shown);
     await bench.nextPaint();
     const elapsed = performance.now() - started;
     beat.running = false;
-    done({ elapsed, longest: beat.longest });
+    observer.disconnect();
+    done({ elapsed, longest: beat.longest, committed: (committed ?? performance.now()) - started });
   })().catch((error) => done({ error: String(error) }));
 `;
 
@@ -131,8 +139,9 @@ const DOCUMENT_FLOOR = `
     await bench.nextPaint();
     const started = performance.now();
     const document = await window.__ORVANE_IPC__.invoke('read_markdown', { relativePath: path });
+    const read = performance.now() - started;
     await bench.paintPre(document.content);
-    done({ elapsed: performance.now() - started });
+    done({ elapsed: performance.now() - started, read });
   })().catch((error) => done({ error: String(error) }));
 `;
 
@@ -206,20 +215,25 @@ async function benchDocuments(app) {
     await openFolder(app, folder, () =>
       app.driver.executeScript('return document.querySelectorAll("[data-testid=file-tree-row]").length > 1'),
     );
-    console.log('document            click → painted   floor (<pre>)   ratio   longest task');
+    console.log('document            click → painted   floor (<pre>)   ratio   longest task   (read_markdown   pipeline+commit   style+layout+paint)');
     for (const { label, shape, path, title } of cases) {
       const runs = label === '10 KB' ? 5 : label === '100 KB' ? 3 : 1;
       const views = [];
       const floors = [];
       const longest = [];
+      const reads = [];
+      const commits = [];
       try {
         for (let run = 0; run < runs; run += 1) {
           // Start each run from a small document so the old tree's removal is not counted.
           checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, 'start.md', 'Start'));
-          floors.push(checked(await app.driver.executeAsyncScript(DOCUMENT_FLOOR, path)).elapsed);
+          const floorRun = checked(await app.driver.executeAsyncScript(DOCUMENT_FLOOR, path));
+          floors.push(floorRun.elapsed);
+          reads.push(floorRun.read);
           const view = checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, path, title));
           views.push(view.elapsed);
           longest.push(view.longest);
+          commits.push(view.committed);
         }
       } catch (error) {
         console.log(`${`${label} ${shape}`.padEnd(20)}failed: ${error.message.split('\n')[0]}`);
@@ -227,8 +241,11 @@ async function benchDocuments(app) {
       }
       const view = median(views);
       const floor = median(floors);
+      const read = median(reads);
+      const commit = median(commits);
       console.log(
-        `${`${label} ${shape}`.padEnd(20)}${format(view).padStart(15)}${format(floor).padStart(16)}${`${(view / floor).toFixed(1)}×`.padStart(8)}${format(median(longest)).padStart(15)}`,
+        `${`${label} ${shape}`.padEnd(20)}${format(view).padStart(15)}${format(floor).padStart(16)}${`${(view / floor).toFixed(1)}×`.padStart(8)}${format(median(longest)).padStart(15)}` +
+          `${format(read).padStart(17)}${format(Math.max(0, commit - read)).padStart(18)}${format(view - commit).padStart(21)}`,
       );
     }
   } finally {

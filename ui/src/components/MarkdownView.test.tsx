@@ -2,7 +2,9 @@ import { act, cleanup, render } from '@testing-library/react';
 import { StrictMode, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import type { InstalledPlugin } from '../ipc/types';
 import { extractHeadings } from '../markdown/extractHeadings';
+import { usePluginStore } from '../stores/pluginStore';
 import { MarkdownView } from './MarkdownView';
 
 const mermaidMock = vi.hoisted(() => ({
@@ -293,5 +295,39 @@ describe('MarkdownView memoisation', () => {
     act(() => bump());
     expect(runsAfterMount).toBe(1);
     expect(pipelineRuns.count).toBe(1);
+  });
+});
+
+describe('MarkdownView callouts', () => {
+  function plugin(id: string, enabled: boolean, calloutId: string, label: string): InstalledPlugin {
+    return {
+      enabled,
+      manifest: {
+        schemaVersion: 1,
+        id,
+        name: id,
+        version: '1.0.0',
+        description: null,
+        author: null,
+        contributes: { callouts: [{ id: calloutId, label, icon: 'tip', color: [10, 20, 30] }] },
+      },
+    };
+  }
+
+  afterEach(() => {
+    act(() => usePluginStore.setState({ plugins: [] }));
+  });
+
+  it('renders callouts of enabled plugins only, and follows the plugin list', () => {
+    act(() => usePluginStore.setState({ plugins: [plugin('a', true, 'tip', 'Tip'), plugin('b', false, 'warn', 'Warn')] }));
+    const { container } = renderView('> [!tip] Remember\n> Body\n\n> [!warn] Careful');
+    const callout = container.querySelector('aside.markdown-callout')!;
+    expect(callout.getAttribute('data-callout')).toBe('tip');
+    expect(callout.querySelector('.markdown-callout-title')?.textContent).toBe('Remember');
+    expect(container.querySelector('blockquote')?.textContent?.trim()).toBe('[!warn] Careful');
+
+    act(() => usePluginStore.setState({ plugins: [plugin('a', false, 'tip', 'Tip')] }));
+    expect(container.querySelector('aside.markdown-callout')).toBeNull();
+    expect(container.querySelector('blockquote')?.textContent).toContain('[!tip] Remember');
   });
 });
