@@ -55,25 +55,6 @@ std::string raw_below(const std::filesystem::path& root, const std::filesystem::
   return relative;
 }
 
-// Reads at most `limit` + 1 bytes, so a file that grew since its size was
-// checked cannot fill memory.
-Expected<std::string, int> read_bounded(int fd, std::uint64_t expected_size, std::uint64_t limit) {
-  std::string content;
-  content.reserve(static_cast<std::size_t>(std::min(expected_size, limit) + 1));
-  char buffer[64 * 1024];
-  while (content.size() <= limit) {
-    const std::size_t wanted = std::min<std::uint64_t>(sizeof buffer, limit + 1 - content.size());
-    const ssize_t got = ::read(fd, buffer, wanted);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
-  return content;
-}
-
 // Opens `below` beneath the root and reads its metadata.
 Expected<FileDescriptor, int> open_and_stat(int root_fd, const std::string& below, int flags, struct stat& status) {
   if (root_fd < 0) return fail(EBADF);
@@ -117,6 +98,23 @@ void write_json(JsonWriter& out, const MarkdownDocument& document) {
   write_member(out, "size", document.size);
   write_member(out, "modifiedAt", document.modified_at);
   out.end_object();
+}
+
+Expected<std::string, int> read_at_most(int fd, std::uint64_t size_hint, std::uint64_t limit) {
+  std::string content;
+  content.reserve(static_cast<std::size_t>(std::min(size_hint, limit) + 1));
+  char buffer[64 * 1024];
+  while (content.size() <= limit) {
+    const std::size_t wanted = std::min<std::uint64_t>(sizeof buffer, limit + 1 - content.size());
+    const ssize_t got = ::read(fd, buffer, wanted);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return content;
 }
 
 AppError invalid_encoding_error(int /*system_error*/) {
@@ -184,7 +182,7 @@ CommandResult<MarkdownDocument> read_markdown_file(const std::filesystem::path& 
   if (!file) return fail(invalid_encoding_error(file.error()));
   if (!S_ISREG(opened_status.st_mode)) return fail(invalid_encoding_error(EINVAL));
 
-  auto content = read_bounded(file->get(), size, kMarkdownDisplayLimit);
+  auto content = read_at_most(file->get(), size, kMarkdownDisplayLimit);
   if (!content) return fail(invalid_encoding_error(content.error()));
   if (content->size() > kMarkdownDisplayLimit) {
     return fail(app_error(error_code::kFileTooLarge, kFileTooLargeMessage));

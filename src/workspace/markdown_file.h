@@ -49,6 +49,11 @@ void write_json(JsonWriter& out, const MarkdownDocument& document);
 CommandResult<MarkdownDocument> read_markdown_file(const std::filesystem::path& root,
                                                    std::string_view relative_path);
 
+// Reads `fd` to its end but never more than `limit` + 1 bytes, so a file that
+// grew after its size was checked is seen as too large without filling
+// memory. Fails with errno.
+Expected<std::string, int> read_at_most(int fd, std::uint64_t size_hint, std::uint64_t limit);
+
 // INVALID_ENCODING with its fixed message; the system's error is dropped.
 AppError invalid_encoding_error(int system_error);
 

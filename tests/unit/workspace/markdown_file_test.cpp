@@ -12,6 +12,7 @@
 
 #include "core/json_writer.h"
 #include "test_support.h"
+#include "workspace/safe_open.h"
 
 namespace orvane {
 namespace {
@@ -148,6 +149,15 @@ TEST_F(MarkdownFile, SizeLimitIsInclusive) {
   auto over = read("limit.md");
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), (AppError{error_code::kFileTooLarge, "Markdown 文件超过 20 MB 限制"}));
+}
+
+TEST_F(MarkdownFile, AFileThatGrewIsReadNoFurtherThanOneByteOverTheLimit) {
+  temp_.write("notes/grown.md", std::string(1000, 'g'));
+  FileDescriptor fd(::open((root_ / "grown.md").c_str(), O_RDONLY | O_CLOEXEC));
+  // Its size was 10 when checked; it is 1,000 bytes now.
+  auto content = read_at_most(fd.get(), 10, 10);
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->size(), 11u);
 }
 
 TEST_F(MarkdownFile, InvalidUtf8IsAnEncodingError) {
