@@ -335,12 +335,13 @@ PhaseTimes time_phases(const fs::path& root, persistence::Database& database, st
   std::vector<IndexedDocument> documents;
   documents.reserve(rows->size());
   const FileDescriptor root_fd = knowledge::open_root_folder(opened->root);
+  std::string text;
   for (const DocumentRow& row : *rows) {
     auto t0 = Clock::now();
-    auto text = knowledge::read_document_text(root_fd.get(), row.relative_path);
+    const bool read = knowledge::read_document_text(root_fd.get(), row.relative_path, text);
     auto t1 = Clock::now();
-    if (!text) continue;
-    ParsedDocument parsed = parse_markdown_knowledge(*text);
+    if (!read) continue;
+    ParsedDocument parsed = parse_markdown_knowledge(text);
     auto t2 = Clock::now();
     documents.push_back(index_document(index, row, std::move(parsed), stats));
     auto t3 = Clock::now();

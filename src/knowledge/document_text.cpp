@@ -30,20 +30,18 @@ FileDescriptor open_root_folder(const std::filesystem::path& root) {
   return FileDescriptor(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-std::optional<std::string> read_document_text(int root_fd, std::string_view relative_path) {
-  if (root_fd < 0) return std::nullopt;
+bool read_document_text(int root_fd, std::string_view relative_path, std::string& content) {
+  content.clear();
+  if (root_fd < 0) return false;
   auto file = open_beneath(root_fd, relative_path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (!file) return std::nullopt;
+  if (!file) return false;
   struct stat status;
-  if (fstat(file->get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  std::string content;
+  if (fstat(file->get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   // The size is a hint only: the file may change while it is read, and a
   // sparse file may claim far more than it will ever give.
   constexpr off_t kLargestReservation = off_t{256} * 1024 * 1024;
   content.reserve(static_cast<std::size_t>(std::clamp<off_t>(status.st_size, 0, kLargestReservation)) + 1);
-  if (!read_to_end(file->get(), content)) return std::nullopt;
-  if (!is_valid_utf8(content)) return std::nullopt;
-  return content;
+  return read_to_end(file->get(), content) && is_valid_utf8(content);
 }
 
 }  // namespace orvane::knowledge

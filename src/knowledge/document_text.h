@@ -8,7 +8,6 @@
 // text": the rebuild skips such a document without a word.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +19,10 @@ namespace orvane::knowledge {
 // when it cannot be opened, and then every read below it fails.
 FileDescriptor open_root_folder(const std::filesystem::path& root);
 
-// The text of the file at the '/'-separated `relative_path` below `root_fd`.
-std::optional<std::string> read_document_text(int root_fd, std::string_view relative_path);
+// Reads the file at the '/'-separated `relative_path` below `root_fd` into
+// `content` (replacing what it held; its capacity is reused, so one buffer
+// serves a whole rebuild). False, with `content` unspecified, when the file
+// cannot be read as UTF-8 text.
+bool read_document_text(int root_fd, std::string_view relative_path, std::string& content);
 
 }  // namespace orvane::knowledge

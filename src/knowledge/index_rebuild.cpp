@@ -70,10 +70,10 @@ Expected<IndexStats> rebuild_workspace_index(const std::filesystem::path& root, 
   std::vector<IndexedDocument> documents;
   documents.reserve(rows->size());
   const FileDescriptor root_fd = knowledge::open_root_folder(root);
+  std::string text;
   for (const DocumentRow& row : *rows) {
-    const auto text = knowledge::read_document_text(root_fd.get(), row.relative_path);
-    if (!text) continue;
-    documents.push_back(index_document(index, row, parse_markdown_knowledge(*text), stats));
+    if (!knowledge::read_document_text(root_fd.get(), row.relative_path, text)) continue;
+    documents.push_back(index_document(index, row, parse_markdown_knowledge(text), stats));
   }
 
   if (auto replaced = persistence::replace_knowledge_index(database, workspace_id, documents); !replaced) {
