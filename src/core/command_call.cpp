@@ -65,6 +65,15 @@ void CommandCall::reject_missing_state(std::string_view parameter) {
 
 namespace {
 
+// A non-negative integer, whether the reader stored it signed or unsigned.
+std::optional<std::uint64_t> non_negative_integer(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
 std::string missing_key_reason(std::string_view command, std::string_view key) {
   return "command " + std::string(command) + " missing required key " + std::string(key);
 }
@@ -131,9 +140,8 @@ std::optional<std::uint8_t> CommandCall::optional_u8(std::string_view key) {
   }
   if (!value || value->is_null()) return std::nullopt;
   // The reader keeps the literal's form: 2.0 and 2e0 are floating point.
-  if (value->is_number_unsigned()) {
-    const auto number = value->get<std::uint64_t>();
-    if (number <= 255) return static_cast<std::uint8_t>(number);
+  if (auto number = non_negative_integer(*value)) {
+    if (*number <= 255) return static_cast<std::uint8_t>(*number);
     reject_argument(key, "invalid value: " + describe_json_value(*value) + ", expected u8");
   } else if (value->is_number_integer()) {
     reject_argument(key, "invalid value: " + describe_json_value(*value) + ", expected u8");
@@ -152,7 +160,7 @@ std::optional<std::uint64_t> CommandCall::optional_u64(std::string_view key) {
     return std::nullopt;
   }
   if (!value || value->is_null()) return std::nullopt;
-  if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+  if (auto number = non_negative_integer(*value)) return number;
   if (value->is_number_integer()) {
     reject_argument(key, "invalid value: " + describe_json_value(*value) + ", expected u64");
   } else {

@@ -201,3 +201,21 @@ TEST(Dispatcher, EveryRowIsFoundByItsExactName) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(ArgumentReading, IntegersBuiltInProgramsCountByValueNotByStorage) {
+  shell::StateRegistry states;
+  states.manage(std::make_unique<SomeState>());
+  nlohmann::json payload = {{"text", "t"}, {"flag", true}, {"depth", 3}, {"limit", 4}};
+  ASSERT_TRUE(payload["depth"].is_number_integer() && !payload["depth"].is_number_unsigned());
+  auto answer = run_reader(payload, read_all_kinds, states);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->ok) << answer->envelope;
+  EXPECT_EQ(answer->value["depth"], 3);
+  EXPECT_EQ(answer->value["limit"], 4);
+}
+
+}  // namespace
+}  // namespace orvane
