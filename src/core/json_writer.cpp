@@ -2,40 +2,12 @@
 
 #include <charconv>
 
+#include "core/utf8.h"
+
 namespace orvane {
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-// Length of the valid UTF-8 sequence starting at text[i], or 0 if the bytes
-// there do not form one (overlong forms, surrogates and values above
-// U+10FFFF are invalid).
-std::size_t valid_utf8_length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  const std::size_t left = text.size() - i;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return left >= 2 && (byte(i + 1) & 0xC0) == 0x80 ? 2 : 0;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (left < 3) return 0;
-    const unsigned char b1 = byte(i + 1);
-    if ((b1 & 0xC0) != 0x80 || (byte(i + 2) & 0xC0) != 0x80) return 0;
-    if (lead == 0xE0 && b1 < 0xA0) return 0;  // overlong
-    if (lead == 0xED && b1 > 0x9F) return 0;  // surrogate
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (left < 4) return 0;
-    const unsigned char b1 = byte(i + 1);
-    if ((b1 & 0xC0) != 0x80 || (byte(i + 2) & 0xC0) != 0x80 || (byte(i + 3) & 0xC0) != 0x80) return 0;
-    if (lead == 0xF0 && b1 < 0x90) return 0;  // overlong
-    if (lead == 0xF4 && b1 > 0x8F) return 0;  // above U+10FFFF
-    return 4;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -66,10 +38,10 @@ void append_json_string(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t length = valid_utf8_length(text, i);
+    const std::size_t length = utf8_sequence_length(text, i);
     if (length == 0) {
       out += kReplacementCharacter;
-      ++i;
+      i += utf8_ill_formed_length(text, i);
     } else {
       out.append(text.substr(i, length));
       i += length;

@@ -4,7 +4,8 @@
 //
 // Strings: only '"', '\\' and U+0000..U+001F are escaped; every other
 // character goes out as its UTF-8 bytes. Bytes that are not valid UTF-8 (a
-// Linux file name, an engine message) are written as U+FFFD, so writing
+// Linux file name, an engine message) are written as U+FFFD, one for each
+// ill-formed subsequence, so writing
 // never fails.
 
 #include <cstdint>

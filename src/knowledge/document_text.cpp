@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "workspace/utf8.h"
+#include "core/utf8.h"
 
 namespace orvane::knowledge {
 namespace {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <climits>
 
-#include "workspace/utf8.h"
+#include "core/utf8.h"
 
 namespace orvane::persistence {
 namespace {

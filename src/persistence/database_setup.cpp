@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/os_error.h"
-#include "workspace/utf8.h"
+#include "core/utf8.h"
 
 namespace orvane::persistence {
 

@@ -1,6 +1,6 @@
+#include "core/utf8.h"
 #include "plugins/plugin_manager.h"
 
-#include <unicode/utf8.h>
 
 #include "plugins/plugin_preferences.h"
 #include "plugins/plugin_validation.h"
@@ -9,18 +9,6 @@
 
 namespace orvane {
 namespace {
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 bool is_plugin_file_name(std::string_view name) {
   return name != kPreferencesFileName && is_valid_utf8(name) && file_extension(name) == "json";

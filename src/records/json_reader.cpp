@@ -1,3 +1,4 @@
+#include "core/utf8.h"
 #include "records/json_reader.h"
 
 #include <locale.h>
@@ -21,18 +22,6 @@ constexpr std::string_view kTrailingComma = "trailing comma";
 constexpr std::string_view kTrailingCharacters = "trailing characters";
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 void append_utf8(std::string& out, std::uint32_t code_point) {
   char buffer[4];

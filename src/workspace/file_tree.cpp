@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "core/json_writer.h"
-#include "workspace/utf8.h"
+#include "core/utf8.h"
 
 namespace orvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "workspace/safe_open.h"
-#include "workspace/utf8.h"
+#include "core/utf8.h"
 
 namespace orvane {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/json_writer.h"
 #include "workspace/file_tree.h"
 #include "workspace/safe_open.h"
-#include "workspace/utf8.h"
+#include "core/utf8.h"
 
 namespace orvane {
 namespace {

@@ -28,11 +28,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"/ and \x7f stay", "\"/ and \x7f stay\""},
                       EscapeCase{"尚未打开工作区", "\"尚未打开工作区\""},
                       EscapeCase{"emoji \xF0\x9F\x98\x80", "\"emoji \xF0\x9F\x98\x80\""},
-                      // Invalid UTF-8 becomes U+FFFD, one per bad byte.
+                      // Invalid UTF-8 becomes U+FFFD, one per ill-formed subsequence.
                       EscapeCase{"bad \xFF\xFE end", "\"bad \xEF\xBF\xBD\xEF\xBF\xBD end\""},
                       EscapeCase{"overlong \xC0\xAF", "\"overlong \xEF\xBF\xBD\xEF\xBF\xBD\""},
                       EscapeCase{"surrogate \xED\xA0\x80", "\"surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
-                      EscapeCase{"cut \xE4\xB8", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""}));
+                      EscapeCase{"cut \xE4\xB8", "\"cut \xEF\xBF\xBD\""},
+                      EscapeCase{"cut \xE4\xB8 then a", "\"cut \xEF\xBF\xBD then a\""}));
 
 TEST(JsonWriter, WritesRecordsCompactlyInOrder) {
   JsonWriter out;

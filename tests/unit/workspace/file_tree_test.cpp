@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json_writer.h"
-#include "workspace/utf8.h"
+#include "core/utf8.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/utf8.h"
+#include "core/utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +68,10 @@ std::size_t ill_formed_length(std::string_view bytes, std::size_t at) {
 }
 
 }  // namespace
+
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at) { return sequence_length(bytes, at); }
+
+std::size_t utf8_ill_formed_length(std::string_view bytes, std::size_t at) { return ill_formed_length(bytes, at); }
 
 std::string to_lossy_utf8(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);
