@@ -38,13 +38,6 @@ ReadResult<PluginManifest> read_manifest(JsonReader& reader) {
   return manifest;
 }
 
-template <class Writer>
-std::string write_with(const auto& value) {
-  Writer out;
-  write_json(out, value);
-  return out.take();
-}
-
 }  // namespace
 
 Expected<PluginManifest> deserialize_plugin_manifest(std::string_view bytes) {

@@ -59,4 +59,13 @@ void write_field(Writer& out, std::string_view name, const T& value) {
   write_json(out, value);
 }
 
+// The whole text of `value` in the form of `Writer`: compact for replies,
+// indented for files.
+template <class Writer, class T>
+std::string write_with(const T& value) {
+  Writer out;
+  write_json(out, value);
+  return out.take();
+}
+
 }  // namespace orvane

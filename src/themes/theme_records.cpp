@@ -43,13 +43,6 @@ ReadResult<ThemeDefinition> read_theme(JsonReader& reader) {
   return theme;
 }
 
-template <class Writer>
-std::string write_with(const auto& value) {
-  Writer out;
-  write_json(out, value);
-  return out.take();
-}
-
 }  // namespace
 
 Expected<ThemeDefinition> deserialize_theme_definition(std::string_view bytes) {
