@@ -9,7 +9,8 @@
 // <pre> (for documents), and the same folder opened through the bridge and
 // its 10,100 paths painted as a plain <pre> (for the tree).
 //
-// Usage: node bench/page.bench.mjs [--quick]   (--quick stops at 1 MB)
+// Usage: node bench/page.bench.mjs [--quick] [--size=5MB] [--no-tree]
+//   --quick stops at 1 MB; --size= keeps one document size; --no-tree skips the tree.
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
 import { spawnSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
@@ -27,12 +28,14 @@ if (!process.env.DISPLAY) {
 const { launchApp, makeFixture } = await import(new URL('../tests/e2e/lib/app.mjs', import.meta.url));
 
 const quick = process.argv.includes('--quick');
+const onlySize = process.argv.find((argument) => argument.startsWith('--size='))?.slice('--size='.length);
+const withTree = !process.argv.includes('--no-tree');
 const SIZES = [
   ['10 KB', 10 * 1024],
   ['100 KB', 100 * 1024],
   ['1 MB', 1024 * 1024],
   ...(quick ? [] : [['5 MB', 5 * 1024 * 1024]]),
-];
+].filter(([label]) => !onlySize || label.replace(' ', '') === onlySize);
 const TREE_DIRECTORIES = 100;
 const TREE_FILES_PER_DIRECTORY = 100;
 
@@ -151,14 +154,21 @@ const OPEN_TREE = `
   (async () => {
     const bench = window.__bench;
     await bench.nextPaint();
+    const shown = () => document.querySelectorAll('[data-testid="file-tree-row"]').length === rows;
+    let committed = null;
+    const observer = new MutationObserver(() => {
+      if (committed === null && shown()) committed = performance.now();
+    });
+    observer.observe(document.querySelector('main'), { childList: true, subtree: true });
     const beat = bench.startHeartbeat();
     const started = performance.now();
     document.querySelector('button[aria-label="打开 Markdown 工作目录"]').click();
-    await bench.waitFor(() => document.querySelectorAll('[data-testid="file-tree-row"]').length === rows);
+    await bench.waitFor(shown);
     await bench.nextPaint();
     const elapsed = performance.now() - started;
     beat.running = false;
-    done({ elapsed, longest: beat.longest });
+    observer.disconnect();
+    done({ elapsed, longest: beat.longest, committed: (committed ?? performance.now()) - started });
   })().catch((error) => done({ error: String(error) }));
 `;
 
@@ -215,6 +225,7 @@ async function benchDocuments(app) {
     await openFolder(app, folder, () =>
       app.driver.executeScript('return document.querySelectorAll("[data-testid=file-tree-row]").length > 1'),
     );
+    console.log('');
     console.log('document            click → painted   floor (<pre>)   ratio   longest task   (read_markdown   pipeline+commit   style+layout+paint)');
     for (const { label, shape, path, title } of cases) {
       const runs = label === '10 KB' ? 5 : label === '100 KB' ? 3 : 1;
@@ -271,13 +282,13 @@ async function benchTree(app) {
     await app.driver.executeScript(INSTALL);
     app.queueDialog(folder);
     const view = checked(await app.driver.executeAsyncScript(OPEN_TREE, rows));
-    console.log('');
     console.log('tree (10,000 files)   folder button → painted   floor (<pre>)   ratio   longest task');
     console.log(
       `${'10,100 rows'.padEnd(22)}${format(view.elapsed).padStart(24)}${format(floor.elapsed).padStart(16)}${`${(view.elapsed / floor.elapsed).toFixed(1)}×`.padStart(8)}${format(view.longest).padStart(15)}`,
     );
     console.log(
-      `  of which the back end's open_workspace: ${format(floor.backEnd)}; the tree alone ≈ ${format(view.elapsed - floor.backEnd)} against ${format(floor.elapsed - floor.backEnd)} for the <pre> (${((view.elapsed - floor.backEnd) / (floor.elapsed - floor.backEnd)).toFixed(1)}×)`,
+      `  of which the back end's open_workspace: ${format(floor.backEnd)}; the tree alone ≈ ${format(view.elapsed - floor.backEnd)} against ${format(floor.elapsed - floor.backEnd)} for the <pre> (${((view.elapsed - floor.backEnd) / (floor.elapsed - floor.backEnd)).toFixed(1)}×):` +
+        ` render and commit ${format(Math.max(0, view.committed - floor.backEnd))}, style, layout and paint ${format(view.elapsed - view.committed)}`,
     );
   } finally {
     rmSync(folder, { recursive: true, force: true });
@@ -290,8 +301,9 @@ try {
   await app.waitForStatus('ready', 60000);
   await app.driver.executeScript(INSTALL);
   await app.driver.manage().setTimeouts({ script: 600000 });
+  // The tree first, on a fresh page, before large documents fill the heap.
+  if (withTree) await benchTree(app);
   await benchDocuments(app);
-  await benchTree(app);
 } finally {
   await app.close();
 }

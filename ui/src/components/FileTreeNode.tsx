@@ -1,5 +1,5 @@
 import { ChevronRight, FileText, Folder, FolderOpen } from 'lucide-react';
-import { useState } from 'react';
+import { memo, useState } from 'react';
 
 import type { FileNode } from '../ipc/types';
 import { useWorkspaceStore } from '../stores/workspaceStore';
@@ -12,16 +12,17 @@ export interface FileTreeNodeProps {
 const INDENT_PER_DEPTH = 12;
 const BASE_INDENT = 6;
 
-export function FileTreeNode({ node, depth }: FileTreeNodeProps) {
+// Memoised: a workspace can hold thousands of rows, and a row only needs to
+// render again when its own node, its expansion or its highlight changes.
+export const FileTreeNode = memo(function FileTreeNode({ node, depth }: FileTreeNodeProps) {
   const isDirectory = node.kind === 'directory';
   const [expanded, setExpanded] = useState(depth === 0);
   const active = useWorkspaceStore((state) => state.activeDocument?.relativePath === node.relativePath);
-  const openDocument = useWorkspaceStore((state) => state.openDocument);
   const showChildren = isDirectory && expanded && node.children.length > 0;
 
   const handleClick = () => {
     if (isDirectory) setExpanded((value) => !value);
-    else void openDocument(node.relativePath);
+    else void useWorkspaceStore.getState().openDocument(node.relativePath);
   };
 
   return (
@@ -62,4 +63,4 @@ export function FileTreeNode({ node, depth }: FileTreeNodeProps) {
       )}
     </li>
   );
-}
+});
