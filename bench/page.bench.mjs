@@ -305,5 +305,8 @@ try {
   if (withTree) await benchTree(app);
   await benchDocuments(app);
 } finally {
-  await app.close();
+  // A web view that crashed on a large document can leave the driver hanging
+  // on close; the figures are printed by then, so give up after a while.
+  await Promise.race([app.close(), new Promise((resolve) => setTimeout(resolve, 20000))]);
 }
+process.exit(0);
