@@ -3,6 +3,7 @@
 // without a window.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,11 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Runs `work` in a forked child that has dropped root's power to read any
+// file or folder (uid and gid 65534), and returns the text it produced, or
+// "child failed". Used where a chmod alone would not stop root.
+std::string run_as_unprivileged_user(const std::function<std::string()>& work);
 
 // The answer a call received, decoded from the bridge envelope.
 struct CapturedAnswer {

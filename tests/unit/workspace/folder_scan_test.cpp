@@ -205,24 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Runs `open_workspace_dir` in a child without root's power to read any
 // folder, and returns the error code it saw ("" for success).
 std::string open_as_unprivileged_user(const fs::path& path) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+  return testing::run_as_unprivileged_user([&] {
     auto opened = open_workspace_dir(path.native());
-    const std::string answer = opened ? std::string("ok") : std::string(opened.error().code);
-    if (write(pipe_fds[1], answer.data(), answer.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  char buffer[64] = {};
-  const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "child failed";
+    return opened ? std::string("ok") : std::string(opened.error().code);
+  });
 }
 
 TEST_F(FolderScan, OneUnlistableSubfolderFailsTheWholeOpen) {

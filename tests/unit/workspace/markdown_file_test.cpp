@@ -176,24 +176,10 @@ TEST_F(MarkdownFile, InvalidUtf8IsAnEncodingError) {
 // Reads `relative` in a child that has dropped root's power to read any
 // file, and returns the error code it saw ("ok" for success).
 std::string read_as_unprivileged_user(const fs::path& root, const std::string& relative) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+  return testing::run_as_unprivileged_user([&] {
     auto document = read_markdown_file(root, relative);
-    const std::string answer = document ? std::string("ok") : std::string(document.error().code);
-    if (write(pipe_fds[1], answer.data(), answer.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  char buffer[64] = {};
-  const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "child failed";
+    return document ? std::string("ok") : std::string(document.error().code);
+  });
 }
 
 TEST_F(MarkdownFile, AnUnreadableFileIsAnEncodingErrorAfterTheSizeCheck) {
