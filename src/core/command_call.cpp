@@ -85,60 +85,56 @@ std::string bytes_payload_reason(std::string_view command, std::string_view key)
 
 }  // namespace
 
-std::string CommandCall::text(std::string_view key) {
-  if (rejected_) return {};
+const nlohmann::json* CommandCall::required_argument(std::string_view key) {
+  if (rejected_) return nullptr;
   bool bytes = false;
   const nlohmann::json* value = find_argument(key, bytes);
   if (bytes) {
     reject_argument(key, bytes_payload_reason(call_.command, key));
   } else if (!value) {
     reject_argument(key, missing_key_reason(call_.command, key));
-  } else if (!value->is_string()) {
-    reject_type(key, *value, "a string");
-  } else {
-    return value->get<std::string>();
   }
+  return rejected_ ? nullptr : value;
+}
+
+const nlohmann::json* CommandCall::optional_argument(std::string_view key) {
+  if (rejected_) return nullptr;
+  bool bytes = false;
+  const nlohmann::json* value = find_argument(key, bytes);
+  if (bytes) {
+    reject_argument(key, bytes_payload_reason(call_.command, key));
+    return nullptr;
+  }
+  return value && !value->is_null() ? value : nullptr;
+}
+
+std::string CommandCall::text(std::string_view key) {
+  const nlohmann::json* value = required_argument(key);
+  if (!value) return {};
+  if (value->is_string()) return value->get<std::string>();
+  reject_type(key, *value, "a string");
   return {};
 }
 
 bool CommandCall::boolean(std::string_view key) {
-  if (rejected_) return false;
-  bool bytes = false;
-  const nlohmann::json* value = find_argument(key, bytes);
-  if (bytes) {
-    reject_argument(key, bytes_payload_reason(call_.command, key));
-  } else if (!value) {
-    reject_argument(key, missing_key_reason(call_.command, key));
-  } else if (!value->is_boolean()) {
-    reject_type(key, *value, "a boolean");
-  } else {
-    return value->get<bool>();
-  }
+  const nlohmann::json* value = required_argument(key);
+  if (!value) return false;
+  if (value->is_boolean()) return value->get<bool>();
+  reject_type(key, *value, "a boolean");
   return false;
 }
 
 std::optional<std::string> CommandCall::optional_text(std::string_view key) {
-  if (rejected_) return std::nullopt;
-  bool bytes = false;
-  const nlohmann::json* value = find_argument(key, bytes);
-  if (bytes) {
-    reject_argument(key, bytes_payload_reason(call_.command, key));
-  } else if (value && !value->is_null()) {
-    if (value->is_string()) return value->get<std::string>();
-    reject_type(key, *value, "a string");
-  }
+  const nlohmann::json* value = optional_argument(key);
+  if (!value) return std::nullopt;
+  if (value->is_string()) return value->get<std::string>();
+  reject_type(key, *value, "a string");
   return std::nullopt;
 }
 
 std::optional<std::uint8_t> CommandCall::optional_u8(std::string_view key) {
-  if (rejected_) return std::nullopt;
-  bool bytes = false;
-  const nlohmann::json* value = find_argument(key, bytes);
-  if (bytes) {
-    reject_argument(key, bytes_payload_reason(call_.command, key));
-    return std::nullopt;
-  }
-  if (!value || value->is_null()) return std::nullopt;
+  const nlohmann::json* value = optional_argument(key);
+  if (!value) return std::nullopt;
   // The reader keeps the literal's form: 2.0 and 2e0 are floating point.
   if (auto number = non_negative_integer(*value)) {
     if (*number <= 255) return static_cast<std::uint8_t>(*number);
@@ -152,14 +148,8 @@ std::optional<std::uint8_t> CommandCall::optional_u8(std::string_view key) {
 }
 
 std::optional<std::uint64_t> CommandCall::optional_u64(std::string_view key) {
-  if (rejected_) return std::nullopt;
-  bool bytes = false;
-  const nlohmann::json* value = find_argument(key, bytes);
-  if (bytes) {
-    reject_argument(key, bytes_payload_reason(call_.command, key));
-    return std::nullopt;
-  }
-  if (!value || value->is_null()) return std::nullopt;
+  const nlohmann::json* value = optional_argument(key);
+  if (!value) return std::nullopt;
   if (auto number = non_negative_integer(*value)) return number;
   if (value->is_number_integer()) {
     reject_argument(key, "invalid value: " + describe_json_value(*value) + ", expected u64");

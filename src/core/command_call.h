@@ -61,6 +61,12 @@ class CommandCall {
  private:
   // The JSON value under `key`, nullptr when missing; rejects for a bytes payload.
   const nlohmann::json* find_argument(std::string_view key, bool& bytes_payload);
+  // The value of a required argument; nullptr once the call is rejected
+  // (bytes payload, missing key, or an earlier failure).
+  const nlohmann::json* required_argument(std::string_view key);
+  // The value of an optional argument; nullptr when absent or null, or once
+  // the call is rejected.
+  const nlohmann::json* optional_argument(std::string_view key);
   void reject_argument(std::string_view key, std::string_view reason);
   void reject_missing_state(std::string_view parameter);
   void reject_type(std::string_view key, const nlohmann::json& value, std::string_view expected);
