@@ -98,6 +98,26 @@ const INSTALL = `
         poll();
       });
     },
+    // Clicks \`selector\` and times it until \`shown()\` holds and the result is
+    // painted; \`committed\` is when React's commit first made it true, before
+    // style, layout and paint.
+    async timeClick(selector, shown) {
+      await window.__bench.nextPaint();
+      let committed = null;
+      const observer = new MutationObserver(() => {
+        if (committed === null && shown()) committed = performance.now();
+      });
+      observer.observe(document.querySelector('main'), { childList: true, subtree: true });
+      const beat = window.__bench.startHeartbeat();
+      const started = performance.now();
+      document.querySelector(selector).click();
+      await window.__bench.waitFor(shown);
+      await window.__bench.nextPaint();
+      const elapsed = performance.now() - started;
+      beat.running = false;
+      observer.disconnect();
+      return { elapsed, longest: beat.longest, committed: (committed ?? performance.now()) - started };
+    },
     async paintPre(text) {
       const pre = document.createElement('pre');
       pre.style.cssText = 'position:fixed;inset:48px 220px 24px 260px;overflow:auto;margin:0;background:#fff;z-index:100';
@@ -112,26 +132,10 @@ const INSTALL = `
 const OPEN_DOCUMENT = `
   const done = arguments[arguments.length - 1];
   const [path, title] = arguments;
-  (async () => {
-    const bench = window.__bench;
-    await bench.nextPaint();
-    // The observer runs right after React's commit, before style, layout and paint.
-    let committed = null;
-    const shown = () => document.querySelector('article.markdown-body h1')?.textContent === title;
-    const observer = new MutationObserver(() => {
-      if (committed === null && shown()) committed = performance.now();
-    });
-    observer.observe(document.querySelector('main'), { childList: true, subtree: true });
-    const beat = bench.startHeartbeat();
-    const started = performance.now();
-    document.querySelector('[data-testid="file-tree-row"][data-path="' + path + '"]').click();
-    await bench.waitFor(shown);
-    await bench.nextPaint();
-    const elapsed = performance.now() - started;
-    beat.running = false;
-    observer.disconnect();
-    done({ elapsed, longest: beat.longest, committed: (committed ?? performance.now()) - started });
-  })().catch((error) => done({ error: String(error) }));
+  const shown = () => document.querySelector('article.markdown-body h1')?.textContent === title;
+  window.__bench
+    .timeClick('[data-testid="file-tree-row"][data-path="' + path + '"]', shown)
+    .then(done, (error) => done({ error: String(error) }));
 `;
 
 const DOCUMENT_FLOOR = `
@@ -151,25 +155,10 @@ const DOCUMENT_FLOOR = `
 const OPEN_TREE = `
   const done = arguments[arguments.length - 1];
   const [rows] = arguments;
-  (async () => {
-    const bench = window.__bench;
-    await bench.nextPaint();
-    const shown = () => document.querySelectorAll('[data-testid="file-tree-row"]').length === rows;
-    let committed = null;
-    const observer = new MutationObserver(() => {
-      if (committed === null && shown()) committed = performance.now();
-    });
-    observer.observe(document.querySelector('main'), { childList: true, subtree: true });
-    const beat = bench.startHeartbeat();
-    const started = performance.now();
-    document.querySelector('button[aria-label="打开 Markdown 工作目录"]').click();
-    await bench.waitFor(shown);
-    await bench.nextPaint();
-    const elapsed = performance.now() - started;
-    beat.running = false;
-    observer.disconnect();
-    done({ elapsed, longest: beat.longest, committed: (committed ?? performance.now()) - started });
-  })().catch((error) => done({ error: String(error) }));
+  const shown = () => document.querySelectorAll('[data-testid="file-tree-row"]').length === rows;
+  window.__bench
+    .timeClick('button[aria-label="打开 Markdown 工作目录"]', shown)
+    .then(done, (error) => done({ error: String(error) }));
 `;
 
 const TREE_FLOOR = `
