@@ -1,87 +1,15 @@
-import type { Root } from 'mdast';
+import type { BlockContent, Nodes, Root } from 'mdast';
 import remarkGfm from 'remark-gfm';
+import remarkMath from 'remark-math';
 import remarkParse from 'remark-parse';
 import { unified } from 'unified';
 import { describe, expect, it } from 'vitest';
 
-import remarkWikiLinks, { findWikiLinkMatches, splitWikiLinks } from './remarkWikiLinks';
+import remarkWikiLinks, { type WikiLinkNode, transformWikiLinks } from './remarkWikiLinks';
 import { decodeWikiLinkHref } from './wikiLinks';
 
-const WIKI_LINK_PATTERN = /\[\[([^\]\n]+)]]/g;
-
-function regexMatches(text: string) {
-  return [...text.matchAll(WIKI_LINK_PATTERN)].map((match) => ({
-    start: match.index!,
-    end: match.index! + match[0].length,
-    inner: match[1],
-  }));
-}
-
-describe('findWikiLinkMatches', () => {
-  it.each([
-    ['[[Page]]'],
-    ['a [[b]] c [[d]]'],
-    ['[[[a]]'],
-    ['[[[[a]]]]'],
-    ['[[a]b]]'],
-    ['[[a\nb]]'],
-    ['[[]]'],
-    ['[[a]]]]'],
-    ['[[a] ]]'],
-    ['[[ [[a]]'],
-    ['[[a]] [[ ]]'],
-    ['[['],
-    [']]'],
-    ['[[a'],
-    ['x[[a]'],
-    ['![[Picture.png]]'],
-  ])('finds what the regular expression finds in %j', (text) => {
-    expect(findWikiLinkMatches(text)).toEqual(regexMatches(text));
-  });
-
-  it('agrees with the regular expression on random texts of brackets', () => {
-    const alphabet = ['[', '[', ']', ']', 'a', '\n', '|', '#', ' '];
-    let seed = 7;
-    const next = () => {
-      seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-      return seed;
-    };
-    for (let round = 0; round < 3000; round += 1) {
-      const length = next() % 24;
-      let text = '';
-      for (let i = 0; i < length; i += 1) text += alphabet[next() % alphabet.length];
-      expect(findWikiLinkMatches(text), JSON.stringify(text)).toEqual(regexMatches(text));
-    }
-  });
-
-  it('stays correct on a long line of opening brackets', () => {
-    const text = '['.repeat(50_000) + 'x]]';
-    expect(findWikiLinkMatches(text)).toEqual([{ start: 0, end: text.length, inner: '['.repeat(49_998) + 'x' }]);
-    expect(findWikiLinkMatches('['.repeat(50_000))).toEqual([]);
-  });
-});
-
-describe('splitWikiLinks', () => {
-  it('splits text around chips and keeps unparsable matches literal', () => {
-    const nodes = splitWikiLinks('see [[Page#Setup]] and [[ | x]] end');
-    expect(nodes.map((node) => node.type)).toEqual(['text', 'link', 'text', 'text', 'text']);
-    expect(nodes[0]).toEqual({ type: 'text', value: 'see ' });
-    expect(nodes[1]).toMatchObject({ type: 'link', title: null, children: [{ type: 'text', value: 'Page#Setup' }] });
-    expect(decodeWikiLinkHref((nodes[1] as { url: string }).url)).toEqual({ target: 'Page', heading: 'Setup' });
-    expect(nodes.slice(2)).toEqual([
-      { type: 'text', value: ' and ' },
-      { type: 'text', value: '[[ | x]]' },
-      { type: 'text', value: ' end' },
-    ]);
-  });
-
-  it('gives a text without a match back as one node', () => {
-    expect(splitWikiLinks('[[a]b]]')).toEqual([{ type: 'text', value: '[[a]b]]' }]);
-  });
-});
-
 function transform(markdown: string): Root {
-  const processor = unified().use(remarkParse).use(remarkWikiLinks).use(remarkGfm);
+  const processor = unified().use(remarkParse).use(remarkWikiLinks).use(remarkGfm).use(remarkMath);
   return processor.runSync(processor.parse(markdown)) as Root;
 }
 
@@ -92,20 +20,22 @@ interface Found {
   parent: string;
 }
 
+/** The chips of a tree in document order; iterative, as trees in these tests may be very deep. */
 function chips(tree: Root): Found[] {
+  type Walked = { type: string; children?: unknown[]; url?: string };
   const found: Found[] = [];
-  const walk = (node: { type: string; children?: unknown[]; url?: string }, parent: string) => {
-    if (node.type === 'link' && node.url) {
-      const payload = decodeWikiLinkHref(node.url);
-      if (payload) {
-        const label = (node.children as Array<{ value: string }>).map((child) => child.value).join('');
-        found.push({ label, ...payload, parent });
-        return;
-      }
+  const pending: Array<[Walked, string]> = [[tree, 'root']];
+  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
+    const [node, parent] = next;
+    const payload = node.type === 'link' && node.url ? decodeWikiLinkHref(node.url) : null;
+    if (payload) {
+      const label = (node.children as Array<{ value: string }>).map((child) => child.value).join('');
+      found.push({ label, ...payload, parent });
+      continue;
     }
-    for (const child of node.children ?? []) walk(child as typeof node, node.type);
-  };
-  walk(tree, 'root');
+    const children = (node.children ?? []) as Walked[];
+    for (let index = children.length - 1; index >= 0; index -= 1) pending.push([children[index], node.type]);
+  }
   return found;
 }
 
@@ -123,27 +53,76 @@ describe('remarkWikiLinks', () => {
 
   it.each([
     ['inline code', '`[[Page]]`'],
+    ['inline code that opens first and closes after', '`a [[Page]] b`'],
+    ['inline maths', '$a [[Page]]$'],
     ['a code block', '```\n[[Page]]\n```'],
     ['an indented code block', '    [[Page]]'],
+    ['a block of HTML', '<div>\n[[Page]]\n</div>'],
+    ['an inline tag', '<span title="[[Page]]">x</span>'],
+    ['an autolink', '<https://example.com/[[Page]]>'],
     ['the text of a link', '[see [[Page]]](https://example.com)'],
+    ['the text of an image', '![see [[Page]]](picture.png)'],
     ['a link broken across lines', '[[Pa\nge]]'],
-    ['an inner text with emphasis', '[[a *b* c]]'],
-    ['an inner text with code', '[[a `b` c]]'],
     ['a closing bracket inside', '[[a]b]]'],
     ['an empty target and heading', '[[#]] [[ | x]] [[ ]]'],
+    ['escaped brackets', '\\[\\[Page\\]\\] and \\[[Page]] and [\\[Page]]'],
+    ['brackets written as character references', '&#91;&#91;Page]]'],
   ])('leaves %s literal', (_name, markdown) => {
     expect(chips(transform(markdown))).toEqual([]);
   });
 
-  it('keeps the exclamation mark in front of an embed and resolves escaped brackets', () => {
-    const tree = transform('![[Picture.png]] and \\[\\[Page]]');
-    expect(chips(tree).map((chip) => chip.label)).toEqual(['Picture.png', 'Page']);
+  it.each([
+    ['inline code', '[[a `b` c]]', 'a `b` c'],
+    ['emphasis', '[[a *b* c]]', 'a *b* c'],
+    ['a web address', '[[www.example.com]]', 'www.example.com'],
+    ['an unmatched backtick', '[[a `b]] c', 'a `b'],
+  ])('reads a wiki link holding %s whole', (_name, markdown, target) => {
+    expect(chips(transform(markdown)).map((chip) => chip.target)).toEqual([target]);
+  });
+
+  it.each([
+    ['a backtick that closes nothing', '`a [[Page]]'],
+    ['a link bracket around it', '[see [[Page]]'],
+    ['a callout marker and a link after it', '> [!tip] use [[Page]] or [git](https://example.com)'],
+    ['a link right after it', '[[Page]](other.md)'],
+  ])('makes a chip next to %s', (_name, markdown) => {
+    expect(chips(transform(markdown)).map((chip) => chip.target)).toEqual(['Page']);
+  });
+
+  it('reads an escaped bar in a table cell as the alias bar', () => {
+    const found = chips(transform('| a |\n| - |\n| [[Table view\\|Table]] |'));
+    expect(found).toEqual([{ label: 'Table', target: 'Table view', heading: null, parent: 'tableCell' }]);
+  });
+
+  it('keeps the exclamation mark in front of an embed', () => {
+    const tree = transform('![[Picture.png]] and ![[ ]]');
+    expect(chips(tree).map((chip) => chip.label)).toEqual(['Picture.png']);
     const paragraph = tree.children[0] as { children: Array<{ type: string; value?: string }> };
     expect(paragraph.children[0]).toEqual({ type: 'text', value: '!' });
+    const rest = paragraph.children.slice(2).map((child) => ({ type: child.type, value: child.value }));
+    expect(rest).toEqual([{ type: 'text', value: ' and ' }, { type: 'text', value: '![[ ]]' }]);
+  });
+
+  it('shows a wiki link inside a link as it was written', () => {
+    const tree = transform('[see [[Page|p]]](https://example.com)');
+    const link = (tree.children[0] as { children: Array<{ children: Array<{ value: string }> }> }).children[0];
+    expect(link.children.map((child) => child.value).join('')).toBe('see [[Page|p]]');
   });
 
   it('takes a hand-written wiki-link address as is', () => {
     const href = 'orvane-wiki:' + encodeURIComponent('{"target":"Note","heading":"H"}');
     expect(chips(transform(`[label](${href})`))).toEqual([{ label: 'label', target: 'Note', heading: 'H', parent: 'paragraph' }]);
+  });
+});
+
+describe('transformWikiLinks on deep trees', () => {
+  it('walks 20,000 nested block quotes without running out of stack', () => {
+    const depth = 20_000;
+    const wikiLink: WikiLinkNode = { type: 'wikiLink', value: '[[Deep]]', inner: 'Deep', embed: false };
+    let node: Nodes = { type: 'paragraph', children: [{ type: 'text', value: 'see ' }, wikiLink] };
+    for (let level = 0; level < depth; level += 1) node = { type: 'blockquote', children: [node as BlockContent] };
+    const root: Root = { type: 'root', children: [node as BlockContent] };
+    transformWikiLinks(root);
+    expect(chips(root).map((chip) => chip.target)).toEqual(['Deep']);
   });
 });

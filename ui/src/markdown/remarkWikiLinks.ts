@@ -1,58 +1,136 @@
-// Turns `[[target#heading|alias]]` in Markdown text into link nodes whose
-// address carries the wiki-link payload. Runs first in the view's chain, so
-// it sees text before the other transforms and never inside links or code.
-import type { Link, Nodes, Parent, PhrasingContent, Root, Text } from 'mdast';
+// Turns `[[target#heading|alias]]` in Markdown into link nodes whose address
+// carries the wiki-link payload.
+//
+// A wiki link is read by the Markdown tokenizer itself, as one inline
+// construct tried at every "[" (and at the "!" of an embed) before link
+// brackets are. So it is read in the same left-to-right order as the
+// knowledge index reads it: a code span, a maths span, an autolink or a tag
+// that begins first hides it; an escaped bracket never opens one; and inline
+// markup inside the brackets (emphasis, backticks) is part of the link's text
+// rather than splitting it. Matching text nodes afterwards could do none of
+// this, so the chips and the index's references drifted apart.
+import type { Link, Literal, Nodes, Parent, PhrasingContent, Root, Text } from 'mdast';
+import type { CompileContext, Extension as FromMarkdownExtension, Token } from 'mdast-util-from-markdown';
+import type { Code, Construct, Extension as SyntaxExtension, State, TokenizeContext, Tokenizer } from 'micromark-util-types';
+import type { Processor } from 'unified';
 
 import { encodeWikiLinkHref, parseWikiLinkInner } from './wikiLinks';
 
-export interface WikiLinkMatch {
-  /** Index of the first "[". */
-  start: number;
-  /** Index just past the last "]". */
-  end: number;
-  /** The text between the brackets. */
+/** A wiki link as the tokenizer found it, before the transform turns it into a chip or literal text. */
+export interface WikiLinkNode extends Literal {
+  type: 'wikiLink';
+  /** The source as written, "!" and brackets included. */
+  value: string;
+  /** The text between the brackets, as written. */
   inner: string;
+  /** Written with a leading "!" (an embed). */
+  embed: boolean;
 }
 
-const CLOSE = 0x5d; // ]
+declare module 'mdast' {
+  interface PhrasingContentMap {
+    wikiLink: WikiLinkNode;
+  }
+  interface RootContentMap {
+    wikiLink: WikiLinkNode;
+  }
+}
+
+const EXCLAMATION = 0x21;
 const OPEN = 0x5b; // [
-const LINE_FEED = 0x0a;
+const CLOSE = 0x5d; // ]
+
+/** micromark's line endings are the negative codes below -2; the end of input is null. */
+function endsLine(code: Code): boolean {
+  return code === null || code < -2;
+}
 
 /**
- * The non-overlapping, left-to-right matches of `\[\[([^\]\n]+)]]`.
- *
- * The regular expression retries the whole inner run from every "[", which is
- * quadratic on a long line of "[" (a pasted table or a minified file). The
- * run after a "[[" always stops at the first "]" or line feed, and that stop
- * only moves forward as the scan does, so one cursor finds it for every start
- * in linear time with the same matches.
+ * `[[`, one or more characters that are neither "]" nor a line ending, `]]`;
+ * optionally preceded by "!". A backslash inside is an ordinary character.
  */
-export function findWikiLinkMatches(text: string): WikiLinkMatch[] {
-  const matches: WikiLinkMatch[] = [];
-  const length = text.length;
-  let stop = 0;
-  let start = 0;
-  while (start + 1 < length) {
-    if (text.charCodeAt(start) !== OPEN || text.charCodeAt(start + 1) !== OPEN) {
-      start += 1;
-      continue;
-    }
-    const innerStart = start + 2;
-    if (stop < innerStart) stop = innerStart;
-    while (stop < length) {
-      const code = text.charCodeAt(stop);
-      if (code === CLOSE || code === LINE_FEED) break;
-      stop += 1;
-    }
-    if (stop > innerStart && text.charCodeAt(stop) === CLOSE && text.charCodeAt(stop + 1) === CLOSE) {
-      matches.push({ start, end: stop + 2, inner: text.slice(innerStart, stop) });
-      start = stop + 2;
+const tokenizeWikiLink: Tokenizer = function (this: TokenizeContext, effects, ok, nok) {
+  const start: State = (code) => {
+    effects.enter('wikiLink' as never);
+    if (code === EXCLAMATION) {
+      effects.enter('wikiLinkEmbed' as never);
+      effects.consume(code);
+      effects.exit('wikiLinkEmbed' as never);
     } else {
-      start += 1;
+      return openFirst(code);
     }
-  }
-  return matches;
+    return openFirst;
+  };
+  const openFirst: State = (code) => {
+    if (code !== OPEN) return nok(code);
+    effects.enter('wikiLinkMarker' as never);
+    effects.consume(code);
+    return openSecond;
+  };
+  const openSecond: State = (code) => {
+    if (code !== OPEN) return nok(code);
+    effects.consume(code);
+    effects.exit('wikiLinkMarker' as never);
+    return innerStart;
+  };
+  const innerStart: State = (code) => {
+    if (endsLine(code) || code === CLOSE) return nok(code);
+    effects.enter('wikiLinkInner' as never);
+    return inner(code);
+  };
+  const inner: State = (code) => {
+    if (endsLine(code)) return nok(code);
+    if (code === CLOSE) {
+      effects.exit('wikiLinkInner' as never);
+      effects.enter('wikiLinkMarker' as never);
+      effects.consume(code);
+      return closeSecond;
+    }
+    effects.consume(code);
+    return inner;
+  };
+  const closeSecond: State = (code) => {
+    if (code !== CLOSE) return nok(code);
+    effects.consume(code);
+    effects.exit('wikiLinkMarker' as never);
+    effects.exit('wikiLink' as never);
+    return ok;
+  };
+  return start;
+};
+
+const wikiLinkConstruct: Construct = { name: 'wikiLink', tokenize: tokenizeWikiLink };
+
+/** The syntax extension: tried before CommonMark's own "[" and "!" constructs. */
+export const wikiLinkSyntax: SyntaxExtension = {
+  text: { [OPEN]: wikiLinkConstruct, [EXCLAMATION]: wikiLinkConstruct },
+};
+
+function currentWikiLink(context: CompileContext): WikiLinkNode {
+  return context.stack[context.stack.length - 1] as unknown as WikiLinkNode;
 }
+
+/** Builds `wikiLink` nodes from the tokens. */
+export const wikiLinkFromMarkdown: FromMarkdownExtension = {
+  enter: {
+    wikiLink(this: CompileContext, token: Token) {
+      const node: WikiLinkNode = { type: 'wikiLink', value: '', inner: '', embed: false };
+      this.enter(node as never, token);
+    },
+  },
+  exit: {
+    wikiLinkEmbed(this: CompileContext) {
+      currentWikiLink(this).embed = true;
+    },
+    wikiLinkInner(this: CompileContext, token: Token) {
+      currentWikiLink(this).inner = this.sliceSerialize(token);
+    },
+    wikiLink(this: CompileContext, token: Token) {
+      currentWikiLink(this).value = this.sliceSerialize(token);
+      this.exit(token);
+    },
+  },
+};
 
 function textNode(value: string): Text {
   return { type: 'text', value };
@@ -62,39 +140,51 @@ function linkNode(url: string, label: string): Link {
   return { type: 'link', url, title: null, children: [textNode(label)] };
 }
 
-/** The `text` and `link` nodes that `text` splits into; a text without a match comes back whole. */
-export function splitWikiLinks(text: string): Array<Text | Link> {
-  const nodes: Array<Text | Link> = [];
-  let cursor = 0;
-  for (const match of findWikiLinkMatches(text)) {
-    if (match.start > cursor) nodes.push(textNode(text.slice(cursor, match.start)));
-    const parsed = parseWikiLinkInner(match.inner);
-    nodes.push(parsed ? linkNode(encodeWikiLinkHref(parsed.payload), parsed.label) : textNode(text.slice(match.start, match.end)));
-    cursor = match.end;
-  }
-  if (cursor < text.length || nodes.length === 0) nodes.push(textNode(text.slice(cursor)));
-  return nodes;
+/**
+ * What a wiki link shows: a chip (after a literal "!" for an embed), or its
+ * source as text when it names nothing or sits inside a link's text, where
+ * a link of its own cannot be.
+ */
+export function renderWikiLink(node: WikiLinkNode, insideLink: boolean): Array<Text | Link> {
+  const parsed = insideLink ? null : parseWikiLinkInner(node.inner);
+  if (!parsed) return [{ ...textNode(node.value), position: node.position }];
+  const link: Link = { ...linkNode(encodeWikiLinkHref(parsed.payload), parsed.label), position: node.position };
+  return node.embed ? [textNode('!'), link] : [link];
 }
 
-const OPAQUE_TYPES = new Set(['link', 'code', 'inlineCode']);
+const LINK_TYPES = new Set(['link', 'linkReference']);
 
-/** Rewrites the subtree of `node` in place; links and code are left as they are. */
+/**
+ * Replaces every `wikiLink` node of the subtree of `node` in place. The walk
+ * keeps its own stack rather than recursing, so a document of tens of
+ * thousands of nested block quotes cannot overflow the call stack.
+ */
 export function transformWikiLinks(node: Nodes): void {
-  if (!('children' in node) || node.children.length === 0 || OPAQUE_TYPES.has(node.type)) return;
-  const parent = node as Parent;
-  const children: Nodes[] = [];
-  for (const child of parent.children as Nodes[]) {
-    if (child.type === 'text' && child.value.includes('[[')) {
-      children.push(...splitWikiLinks(child.value));
-    } else {
-      transformWikiLinks(child);
-      children.push(child);
+  const pending: Array<[Nodes, boolean]> = [[node, false]];
+  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
+    const [current, insideLink] = next;
+    if (!('children' in current) || current.children.length === 0) continue;
+    const parent = current as Parent;
+    const childInsideLink = insideLink || LINK_TYPES.has(parent.type);
+    if (!parent.children.some((child) => child.type === 'wikiLink' || 'children' in child)) continue;
+    const children: Nodes[] = [];
+    for (const child of parent.children as Nodes[]) {
+      if (child.type === 'wikiLink') {
+        // A loop rather than a spread, which would pass one argument per node.
+        for (const piece of renderWikiLink(child, childInsideLink)) children.push(piece);
+      } else {
+        pending.push([child, childInsideLink]);
+        children.push(child);
+      }
     }
+    parent.children = children as PhrasingContent[];
   }
-  parent.children = children as PhrasingContent[];
 }
 
-export default function remarkWikiLinks() {
+export default function remarkWikiLinks(this: Processor) {
+  const data = this.data();
+  (data.micromarkExtensions ??= []).push(wikiLinkSyntax);
+  (data.fromMarkdownExtensions ??= []).push(wikiLinkFromMarkdown);
   return (tree: Root) => {
     transformWikiLinks(tree);
   };

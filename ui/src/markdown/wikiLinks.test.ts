@@ -18,6 +18,10 @@ describe('parseWikiLinkInner', () => {
     ['Page|   ', 'Page', null, 'Page'],
     ['Page# x |', 'Page', 'x', 'Page#x'],
     ['\u3000笔记\u00a0#\u2003标题\ufeff', '笔记', '标题', '笔记#标题'],
+    // An escaped bar, as written inside a table row, is the alias bar.
+    ['Table view\\|Table', 'Table view', null, 'Table'],
+    ['a\\|b\\|c', 'a', null, 'b|c'],
+    ['a\\#b', 'a\\', 'b', 'a\\#b'],
   ])('%j gives target %j, heading %j, label %j', (inner, target, heading, label) => {
     expect(parseWikiLinkInner(inner)).toEqual({ payload: { target, heading }, label });
   });

@@ -26,9 +26,12 @@ export function splitOnce(text: string, separator: string): [string, string | un
  * after it, alias after the first "|". Nothing when neither a target nor a
  * heading remains after trimming. JavaScript's `trim` strips exactly the
  * page's whitespace set.
+ *
+ * "\|" stands for "|": in a table row authors escape the alias bar so that
+ * it does not end the cell, and the knowledge index reads it the same way.
  */
 export function parseWikiLinkInner(inner: string): ParsedWikiLink | null {
-  const [linkPart, alias] = splitOnce(inner, '|');
+  const [linkPart, alias] = splitOnce(inner.replaceAll('\\|', '|'), '|');
   const [targetText, headingText] = splitOnce(linkPart, '#');
   const target = targetText.trim();
   const trimmedHeading = headingText?.trim() ?? '';
