@@ -1,16 +1,14 @@
 // The page's main road in the real application's web view (build/orvane-test
 // through WebKitWebDriver): documents of 10 KB to 5 MB in four shapes, timed
 // from the click on the file row to the first paint of the rendered article,
-// with the longest task in between; and a folder of 10,000 files timed from
-// the folder button to the painted tree.
+// with the longest task in between. (Big folders: bench/folders.bench.mjs.)
 //
 // Each figure is printed beside a floor measured in the same run, in the same
 // window: the same text fetched through the bridge and painted as a plain
-// <pre> (for documents), and the same folder opened through the bridge and
-// its 10,100 paths painted as a plain <pre> (for the tree).
+// <pre>.
 //
-// Usage: node bench/page.bench.mjs [--quick] [--size=5MB] [--no-tree]
-//   --quick stops at 1 MB; --size= keeps one document size; --no-tree skips the tree.
+// Usage: node bench/page.bench.mjs [--quick] [--size=5MB]
+//   --quick stops at 1 MB; --size= keeps one document size.
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
 import { spawnSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
@@ -29,15 +27,12 @@ const { launchApp, makeFixture } = await import(new URL('../tests/e2e/lib/app.mj
 
 const quick = process.argv.includes('--quick');
 const onlySize = process.argv.find((argument) => argument.startsWith('--size='))?.slice('--size='.length);
-const withTree = !process.argv.includes('--no-tree');
 const SIZES = [
   ['10 KB', 10 * 1024],
   ['100 KB', 100 * 1024],
   ['1 MB', 1024 * 1024],
   ...(quick ? [] : [['5 MB', 5 * 1024 * 1024]]),
 ].filter(([label]) => !onlySize || label.replace(' ', '') === onlySize);
-const TREE_DIRECTORIES = 100;
-const TREE_FILES_PER_DIRECTORY = 100;
 
 // Deterministic filler so that every run measures the same documents.
 function makeWords() {
@@ -152,32 +147,6 @@ const DOCUMENT_FLOOR = `
   })().catch((error) => done({ error: String(error) }));
 `;
 
-const OPEN_TREE = `
-  const done = arguments[arguments.length - 1];
-  const [rows] = arguments;
-  const shown = () => document.querySelectorAll('[data-testid="file-tree-row"]').length === rows;
-  window.__bench
-    .timeClick('button[aria-label="打开 Markdown 工作目录"]', shown)
-    .then(done, (error) => done({ error: String(error) }));
-`;
-
-const TREE_FLOOR = `
-  const done = arguments[arguments.length - 1];
-  const [folder] = arguments;
-  (async () => {
-    const bench = window.__bench;
-    await bench.nextPaint();
-    const started = performance.now();
-    const workspace = await window.__ORVANE_IPC__.invoke('open_workspace', { path: folder });
-    const backEnd = performance.now() - started;
-    const paths = [];
-    const walk = (nodes) => nodes.forEach((node) => { paths.push(node.relativePath); walk(node.children); });
-    walk(workspace.files);
-    await bench.paintPre(paths.join('\\n'));
-    done({ elapsed: performance.now() - started, backEnd, rows: paths.length });
-  })().catch((error) => done({ error: String(error) }));
-`;
-
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
@@ -253,45 +222,12 @@ async function benchDocuments(app) {
   }
 }
 
-async function benchTree(app) {
-  const files = {};
-  for (let d = 0; d < TREE_DIRECTORIES; d += 1) {
-    for (let f = 0; f < TREE_FILES_PER_DIRECTORY; f += 1) {
-      files[`folder-${String(d).padStart(3, '0')}/note-${String(f).padStart(3, '0')}.md`] = `# Note ${d}.${f}\n`;
-    }
-  }
-  const folder = makeFixture(files);
-  const rows = TREE_DIRECTORIES * (TREE_FILES_PER_DIRECTORY + 1);
-  try {
-    const floor = checked(await app.driver.executeAsyncScript(TREE_FLOOR, folder));
-    if (floor.rows !== rows) throw new Error(`expected ${rows} paths, the back end listed ${floor.rows}`);
-    // A fresh page, so that the tree is built from nothing.
-    await app.reload();
-    await app.waitForStatus('ready', 60000);
-    await app.driver.executeScript(INSTALL);
-    app.queueDialog(folder);
-    const view = checked(await app.driver.executeAsyncScript(OPEN_TREE, rows));
-    console.log('tree (10,000 files)   folder button → painted   floor (<pre>)   ratio   longest task');
-    console.log(
-      `${'10,100 rows'.padEnd(22)}${format(view.elapsed).padStart(24)}${format(floor.elapsed).padStart(16)}${`${(view.elapsed / floor.elapsed).toFixed(1)}×`.padStart(8)}${format(view.longest).padStart(15)}`,
-    );
-    console.log(
-      `  of which the back end's open_workspace: ${format(floor.backEnd)}; the tree alone ≈ ${format(view.elapsed - floor.backEnd)} against ${format(floor.elapsed - floor.backEnd)} for the <pre> (${((view.elapsed - floor.backEnd) / (floor.elapsed - floor.backEnd)).toFixed(1)}×):` +
-        ` render and commit ${format(Math.max(0, view.committed - floor.backEnd))}, style, layout and paint ${format(view.elapsed - view.committed)}`,
-    );
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
-
 const app = await launchApp();
 try {
   await app.driver.manage().window().setRect({ width: 1280, height: 800 });
   await app.waitForStatus('ready', 60000);
   await app.driver.executeScript(INSTALL);
   await app.driver.manage().setTimeouts({ script: 600000 });
-  // The tree first, on a fresh page, before large documents fill the heap.
-  if (withTree) await benchTree(app);
   await benchDocuments(app);
 } finally {
   // A web view that crashed on a large document can leave the driver hanging

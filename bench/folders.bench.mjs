@@ -1,0 +1,272 @@
+// Big folders in the real application's web view (build/orvane-test through
+// WebKitWebDriver): 10,000 interlinked notes in one folder, and 100,000 empty
+// notes in ten folders of 10,000.
+//
+// For each folder, in the same run and the same window:
+//   - folder button → tree painted, beside the back end's `open_workspace`
+//     alone (called through the bridge on a fresh page, nothing rendered);
+//   - the web process's resident memory once the tree is shown, beside the
+//     same process on the fresh page before the folder was opened;
+//   - the first click on a file row right after the tree is painted →
+//     document painted, beside `read_markdown` of the same file painted as a
+//     plain <pre>;
+//   - for the 100,000 notes, collapsing and expanding a folder of 10,000.
+// Each timed step also reports the longest stretch the script thread was busy.
+//
+// Usage: node bench/folders.bench.mjs [--quick]   (--quick leaves out the 100,000 notes)
+// Starts its own virtual display through xvfb-run when DISPLAY is unset.
+import { spawnSync } from 'node:child_process';
+import { readdirSync, readFileSync, rmSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+
+if (!process.env.DISPLAY) {
+  const result = spawnSync(
+    'xvfb-run',
+    ['-a', '-s', '-screen 0 1400x900x24', 'dbus-run-session', '--', process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
+    { stdio: 'inherit', env: { ...process.env, GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1' } },
+  );
+  process.exit(result.status ?? 1);
+}
+
+const { launchApp } = await import(new URL('../tests/e2e/lib/app.mjs', import.meta.url));
+const { makeEmptyNotes, makeLinkedNotes, noteName } = await import(new URL('./notes_corpus.mjs', import.meta.url));
+
+const quick = process.argv.includes('--quick');
+const MB = 1024 * 1024;
+
+// In-page helpers, installed on every fresh page. A heartbeat of zero-delay
+// timers gives the longest stretch the script thread was busy; the paint is
+// awaited as the timer that follows the next animation frame.
+const INSTALL = `
+  window.__bench = {
+    nextPaint: () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))),
+    startHeartbeat() {
+      const beat = { longest: 0, last: performance.now(), running: true };
+      const tick = () => {
+        const now = performance.now();
+        beat.longest = Math.max(beat.longest, now - beat.last);
+        beat.last = now;
+        if (beat.running) setTimeout(tick, 0);
+      };
+      setTimeout(tick, 0);
+      return beat;
+    },
+    waitFor(test) {
+      return new Promise((resolve) => {
+        const poll = () => (test() ? resolve() : requestAnimationFrame(poll));
+        poll();
+      });
+    },
+    async timeClick(selector, shown) {
+      await window.__bench.nextPaint();
+      const beat = window.__bench.startHeartbeat();
+      const started = performance.now();
+      document.querySelector(selector).click();
+      await window.__bench.waitFor(shown);
+      await window.__bench.nextPaint();
+      const elapsed = performance.now() - started;
+      beat.running = false;
+      return { elapsed, longest: beat.longest };
+    },
+  };
+`;
+
+const row = (path) => `[data-testid="file-tree-row"][data-path="${path}"]`;
+
+// The tree counts as shown when its first row and the footer's count are in
+// the page; either way of building it commits every row in view at once.
+const OPEN_TREE = `
+  const done = arguments[arguments.length - 1];
+  const [firstRow, count] = arguments;
+  const shown = () =>
+    document.querySelector(firstRow) !== null &&
+    document.querySelector('[data-testid="footer-count"]')?.textContent === count + ' 个 Markdown 文件';
+  window.__bench
+    .timeClick('button[aria-label="打开 Markdown 工作目录"]', shown)
+    .then(done, (error) => done({ error: String(error) }));
+`;
+
+const BACK_END_ALONE = `
+  const done = arguments[arguments.length - 1];
+  const [folder] = arguments;
+  (async () => {
+    await window.__bench.nextPaint();
+    const started = performance.now();
+    const workspace = await window.__ORVANE_IPC__.invoke('open_workspace', { path: folder });
+    done({ elapsed: performance.now() - started, count: workspace.markdownCount });
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+const OPEN_DOCUMENT = `
+  const done = arguments[arguments.length - 1];
+  const [selector, title] = arguments;
+  const shown = () => document.querySelector('article.markdown-body h1')?.textContent === title;
+  window.__bench.timeClick(selector, shown).then(done, (error) => done({ error: String(error) }));
+`;
+
+const DOCUMENT_FLOOR = `
+  const done = arguments[arguments.length - 1];
+  const [path] = arguments;
+  (async () => {
+    await window.__bench.nextPaint();
+    const started = performance.now();
+    const document = await window.__ORVANE_IPC__.invoke('read_markdown', { relativePath: path });
+    const pre = window.document.createElement('pre');
+    pre.style.cssText = 'position:fixed;inset:48px 220px 24px 260px;overflow:auto;margin:0;background:#fff;z-index:100';
+    pre.textContent = document.content;
+    window.document.body.appendChild(pre);
+    await window.__bench.nextPaint();
+    pre.remove();
+    done({ elapsed: performance.now() - started });
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+// Collapses the folder, then times the click that expands it again until its
+// first child row is in the page and painted.
+const TOGGLE_FOLDER = `
+  const done = arguments[arguments.length - 1];
+  const [folderRow, childRow] = arguments;
+  (async () => {
+    const bench = window.__bench;
+    document.querySelector(folderRow).click();
+    await bench.waitFor(() => document.querySelector(childRow) === null);
+    await bench.nextPaint();
+    done(await bench.timeClick(folderRow, () => document.querySelector(childRow) !== null));
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+function fastest(values) {
+  return Math.min(...values);
+}
+
+function checked(result) {
+  if (result?.error) throw new Error(result.error);
+  return result;
+}
+
+function format(ms) {
+  return ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`;
+}
+
+function formatBytes(bytes) {
+  return `${(bytes / MB).toFixed(0)} MB`;
+}
+
+function line(name, figure, floor, ratio, target, longest) {
+  const verdict = target ? `  target ${target.text}: ${target.met ? 'met' : 'MISSED'}` : '';
+  const task = longest === undefined ? '' : `  longest task ${format(longest)}`;
+  console.log(`${name.padEnd(40)}${figure.padStart(10)}  floor ${floor.padStart(10)}  ratio ${ratio.toFixed(2).padStart(5)}${verdict}${task}`);
+}
+
+// The web process of this launch: the WebKitWebProcess whose environment
+// names this launch's own data folder (it inherits the program's).
+function webProcessOf(app) {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!readFileSync(`/proc/${entry}/comm`, 'utf8').startsWith('WebKitWebProces')) continue;
+      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${app.dataHome}`)) return Number(entry);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return null;
+}
+
+function residentBytes(pid) {
+  if (pid === null) return NaN;
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  return Number(/VmRSS:\s+(\d+) kB/.exec(status)[1]) * 1024;
+}
+
+async function freshPage(app) {
+  await app.reload();
+  await app.waitForStatus('ready', 60000);
+  await app.driver.executeScript(INSTALL);
+}
+
+function linkedFolder(count) {
+  return { root: makeLinkedNotes(count), first: `${noteName(0)}.md`, count };
+}
+
+function emptyFolders(folders, perFolder) {
+  return { root: makeEmptyNotes(folders, perFolder), first: 'folder-00', firstChild: `folder-00/${noteName(0)}.md`, count: folders * perFolder };
+}
+
+async function benchFolder(app, label, folder, { runs, treeRatio, memoryCap, clickRow }) {
+  const backEnd = [];
+  const views = [];
+  const longest = [];
+  let baseline = NaN;
+  let resident = NaN;
+  let click = null;
+  let clickFloor = null;
+  for (let run = 0; run < runs; run += 1) {
+    await freshPage(app);
+    const alone = checked(await app.driver.executeAsyncScript(BACK_END_ALONE, folder.root));
+    if (alone.count !== folder.count) throw new Error(`expected ${folder.count} notes, the back end counted ${alone.count}`);
+    backEnd.push(alone.elapsed);
+
+    await freshPage(app);
+    const pid = webProcessOf(app);
+    baseline = residentBytes(pid);
+    app.queueDialog(folder.root);
+    const view = checked(await app.driver.executeAsyncScript(OPEN_TREE, row(folder.first), folder.count));
+    views.push(view.elapsed);
+    longest.push(view.longest);
+    resident = residentBytes(pid);
+    if (clickRow && run === 0) {
+      // The first click right after the tree is painted: answered, or queued behind the tree's work.
+      click = checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, row(clickRow.path), clickRow.title));
+      clickFloor = checked(await app.driver.executeAsyncScript(DOCUMENT_FLOOR, clickRow.path));
+      resident = Math.max(resident, residentBytes(pid));
+    }
+  }
+  const alone = fastest(backEnd);
+  const view = fastest(views);
+  console.log('');
+  console.log(`${label}: back end alone ${backEnd.map(format).join(', ')}; tree ${views.map(format).join(', ')} (fastest of ${runs} compared)`);
+  line('folder button → tree painted', format(view), format(alone), view / alone, { text: `≤ ${treeRatio}×`, met: view / alone <= treeRatio }, fastest(longest));
+  line('web process after the tree', formatBytes(resident), formatBytes(baseline), resident / baseline, { text: `≤ ${formatBytes(memoryCap)}`, met: resident <= memoryCap });
+  if (click) {
+    line('first row click → document painted', format(click.elapsed), format(clickFloor.elapsed), click.elapsed / clickFloor.elapsed, { text: '≤ 1 s', met: click.elapsed <= 1000 }, click.longest);
+  }
+}
+
+async function benchExpand(app, folder) {
+  const toggled = checked(await app.driver.executeAsyncScript(TOGGLE_FOLDER, row(folder.first), row(folder.firstChild)));
+  const frame = checked(await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const started = performance.now();
+    window.__bench.nextPaint().then(() => done({ elapsed: performance.now() - started }));
+  `));
+  line('expand a folder of 10,000 → painted', format(toggled.elapsed), format(frame.elapsed), toggled.elapsed / frame.elapsed, { text: '≤ 1 s', met: toggled.elapsed <= 1000 }, toggled.longest);
+}
+
+const app = await launchApp();
+const folders = [];
+try {
+  await app.driver.manage().window().setRect({ width: 1280, height: 800 });
+  await app.waitForStatus('ready', 60000);
+  await app.driver.manage().setTimeouts({ script: 900000 });
+
+  const linked = linkedFolder(10000);
+  folders.push(linked.root);
+  await benchFolder(app, '10,000 linked notes in one folder', linked, {
+    runs: 3,
+    treeRatio: 1.2,
+    memoryCap: 500 * MB,
+    clickRow: { path: 'note-00005.md', title: 'Note 5' },
+  });
+
+  if (!quick) {
+    const empty = emptyFolders(10, 10000);
+    folders.push(empty.root);
+    await benchFolder(app, '100,000 empty notes in ten folders', empty, { runs: 1, treeRatio: 1.3, memoryCap: 1024 * MB });
+    await benchExpand(app, empty);
+  }
+} finally {
+  for (const folder of folders) rmSync(folder, { recursive: true, force: true });
+  await Promise.race([app.close(), new Promise((resolve) => setTimeout(resolve, 20000))]);
+}
+process.exit(0);
