@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/dispatcher.h"
+#include "app/dispatcher.h"
 #include "persistence/database.h"
 #include "persistence/database_setup.h"
 #include "persistence/knowledge_queries.h"

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "core/setup.h"
+#include "app/setup.h"
 #include "persistence/database.h"
 #include "test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/setup.h"
+#include "app/setup.h"
 #include "plugins/plugin_manager.h"
 #include "test_support.h"
 #include "themes/theme_store.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <regex>
 
-#include "core/dispatcher.h"
+#include "app/dispatcher.h"
 #include "persistence/database_setup.h"
 #include "test_support.h"
 #include "workspace/workspace_commands.h"

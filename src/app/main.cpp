@@ -1,4 +1,4 @@
-#include "core/run.h"
+#include "app/run.h"
 
 // The process entry: everything happens in run().
 int binary_main() {

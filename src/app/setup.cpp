@@ -1,4 +1,4 @@
-#include "core/setup.h"
+#include "app/setup.h"
 
 #include "persistence/database_setup.h"
 #include "plugins/plugin_manager.h"

@@ -2,7 +2,7 @@
 // states in order, calls the command function and answers. Keep the rows in
 // the order of the IPC contract.
 
-#include "core/dispatcher.h"
+#include "app/dispatcher.h"
 #include "knowledge/backlinks.h"
 #include "knowledge/index_rebuild.h"
 #include "knowledge/knowledge_graph.h"

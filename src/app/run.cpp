@@ -1,4 +1,4 @@
-#include "core/run.h"
+#include "app/run.h"
 
 #include <pthread.h>
 
@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "core/app_context.h"
-#include "core/dispatcher.h"
+#include "app/app_context.h"
+#include "app/dispatcher.h"
 #include "core/os_error.h"
-#include "core/setup.h"
+#include "app/setup.h"
 #include "shell/app_builder.h"
 
 namespace orvane {
