@@ -18,7 +18,10 @@ export function AppShell() {
         graphShown={shellView === 'graph'}
         onToggleGraph={() => setShellView((view) => (view === 'graph' ? 'document' : 'graph'))}
       />
-      <main className="grid min-h-0 flex-1 grid-cols-[260px_minmax(420px,1fr)_220px]">
+      {/* One row that takes exactly the height left between header and footer
+          (grid-rows-1 is minmax(0, 1fr)): without it the row grows to the
+          tallest column and the window clips it, so no column could scroll. */}
+      <main className="grid min-h-0 flex-1 grid-cols-[260px_minmax(420px,1fr)_220px] grid-rows-1">
         <WorkspaceColumn />
         <CentreColumn graphShown={shellView === 'graph'} onCloseGraph={() => setShellView('document')} />
         <SidePanel sideTab={sideTab} onSelectTab={setSideTab} />

@@ -15,20 +15,23 @@ export function CentreColumn({ graphShown, onCloseGraph }: CentreColumnProps) {
 
   if (graphShown) {
     return (
-      <section className="min-w-0 overflow-hidden bg-canvas">
+      <section key="graph" className="min-w-0 overflow-hidden bg-canvas" data-testid="graph-column">
         <GraphView centerDocumentId={activeDocument?.documentId ?? null} onClose={onCloseGraph} />
       </section>
     );
   }
   if (activeDocument) {
+    // A column of its own per document: another document starts at its top,
+    // and a short one never inherits the scroll offset of a long one, which
+    // the web view keeps even past the new end and so shows an empty column.
     return (
-      <section className="min-w-0 overflow-auto bg-canvas" data-testid="document-column">
+      <section key={`document:${activeDocument.documentId}`} className="min-w-0 overflow-auto bg-canvas" data-testid="document-column">
         <MarkdownView content={activeDocument.content} documentId={activeDocument.documentId} />
       </section>
     );
   }
   return (
-    <section className="grid min-w-0 place-items-center overflow-auto bg-canvas p-8">
+    <section key="welcome" className="grid min-w-0 place-items-center overflow-auto bg-canvas p-8" data-testid="welcome-column">
       <WelcomeCard documentState={documentState} error={error} />
     </section>
   );

@@ -31,6 +31,14 @@ export function GraphCanvas({ data, theme, onNodeSelect }: GraphCanvasProps) {
   useEffect(() => {
     let current = true;
     let graph: Core | null = null;
+    const layout = chooseGraphLayout(data.nodes);
+    // The centre column follows the window's size; fit the graph into the
+    // new box as the first layout did, so it never sits outside the view.
+    const refit = () => {
+      graph?.resize();
+      graph?.fit(undefined, Number(layout.padding));
+    };
+    window.addEventListener('resize', refit);
     loadCytoscape().then(
       (cytoscape) => {
         const container = containerRef.current;
@@ -42,7 +50,7 @@ export function GraphCanvas({ data, theme, onNodeSelect }: GraphCanvasProps) {
           minZoom: 0.15,
           maxZoom: 3,
           wheelSensitivity: 0.18,
-          layout: chooseGraphLayout(data.nodes) as never,
+          layout: layout as never,
         });
         graph.on('tap', 'node', (event) => {
           const node = data.nodes.find((candidate) => candidate.id === event.target.id());
@@ -54,6 +62,7 @@ export function GraphCanvas({ data, theme, onNodeSelect }: GraphCanvasProps) {
     );
     return () => {
       current = false;
+      window.removeEventListener('resize', refit);
       graph?.destroy();
     };
   }, [data, theme, onNodeSelect]);

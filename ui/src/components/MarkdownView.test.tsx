@@ -1,4 +1,4 @@
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { StrictMode, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -15,6 +15,12 @@ async function renderSvg(id: string, source: string) {
   return { svg: `<svg data-id="${id}"><text>${source.length}</text></svg>` };
 }
 vi.mock('mermaid', () => ({ default: mermaidMock }));
+
+vi.mock('../markdown/scrollToAnchor', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../markdown/scrollToAnchor')>()),
+  scrollToAnchor: vi.fn(),
+}));
+const { scrollToAnchor } = await import('../markdown/scrollToAnchor');
 
 const pipelineRuns = vi.hoisted(() => ({ count: 0 }));
 vi.mock('../markdown/rehypeHeadingIds', async (importOriginal) => {
@@ -59,7 +65,7 @@ beforeEach(() => {
   pipelineRuns.count = 0;
   mermaidMock.render.mockReset();
   mermaidMock.render.mockImplementation(renderSvg);
-  Element.prototype.scrollIntoView = vi.fn();
+  vi.mocked(scrollToAnchor).mockClear();
 });
 afterEach(cleanup);
 
@@ -191,7 +197,7 @@ describe('MarkdownView links', () => {
   }
 
   it('opens external links in a new window and drops every other attribute', () => {
-    const { container } = renderView('[site](https://example.com "Title") [proto](//example.com)');
+    const { container } = renderView('[site](https://example.com "Title") [mail](mailto:a@b.c)');
     const links = container.querySelectorAll('a');
     expect(links[0].getAttribute('href')).toBe('https://example.com');
     expect(links[0].getAttribute('target')).toBe('_blank');
@@ -206,7 +212,8 @@ describe('MarkdownView links', () => {
     ['a rejected protocol', '[bad](javascript:alert(1))', ''],
     ['a file address', '[file](file:///etc/passwd)', ''],
     ['an undecodable wiki address', '[wiki](orvane-wiki:%ZZ)', 'orvane-wiki:%ZZ'],
-    ['mail', '[mail](mailto:a@b.c)', 'mailto:a@b.c'],
+    ['a protocol-relative address', '[proto](//example.com/x)', '//example.com/x'],
+    ['an address the window does not open', '[chat](xmpp:someone@example.com)', 'xmpp:someone@example.com'],
   ])('never lets %s navigate the page away', (_name, content, href) => {
     const { container } = renderView(content);
     const link = container.querySelector('a')!;
@@ -216,18 +223,10 @@ describe('MarkdownView links', () => {
   });
 
   it('scrolls a fragment link to the heading inside the document', () => {
-    const mount = document.createElement('div');
-    mount.id = 'root';
-    document.body.prepend(mount);
-    try {
-      const { container } = renderView('[top](#root)\n\n# Root');
-      const heading = container.querySelector('h1')!;
-      expect(click(container.querySelector('a')!)).toBe(true);
-      expect(heading.scrollIntoView).toHaveBeenCalledTimes(1);
-      expect(vi.mocked(Element.prototype.scrollIntoView).mock.contexts).toEqual([heading]);
-    } finally {
-      mount.remove();
-    }
+    const { container } = renderView('[top](#root)\n\n# Root');
+    expect(click(container.querySelector('a')!)).toBe(true);
+    expect(scrollToAnchor).toHaveBeenCalledTimes(1);
+    expect(scrollToAnchor).toHaveBeenCalledWith('root');
   });
 
   it('renders a decodable wiki-link address as a chip with the view document id', () => {
@@ -239,9 +238,13 @@ describe('MarkdownView links', () => {
 });
 
 describe('MermaidDiagram', () => {
+  // The diagram library loads asynchronously; wait for its drawing or its failure.
+  const diagramSettled = (container: HTMLElement) =>
+    waitFor(() => expect(container.querySelector('.markdown-diagram svg, pre.markdown-diagram-error')).not.toBeNull());
+
   it('renders a mermaid block as a diagram with one final line feed removed', async () => {
     const { container } = renderView('```mermaid\ngraph TD\n  A-->B\n\n```');
-    await act(async () => {});
+    await diagramSettled(container);
     const diagram = container.querySelector('pre > div.markdown-diagram')!;
     expect(diagram.getAttribute('aria-label')).toBe('Mermaid 图表');
     expect(diagram.querySelector('svg')).not.toBeNull();
@@ -265,14 +268,14 @@ describe('MermaidDiagram', () => {
   it('shows the failure message in place of the diagram', async () => {
     mermaidMock.render.mockRejectedValue(new Error('Parse error on line 1'));
     const { container } = renderView('```mermaid\nnot a diagram\n```');
-    await act(async () => {});
+    await diagramSettled(container);
     expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe('Parse error on line 1');
   });
 
   it('uses the fixed text for a failure that is not an error object', async () => {
     mermaidMock.render.mockRejectedValue('nope');
     const { container } = renderView('```mermaid\nx\n```');
-    await act(async () => {});
+    await diagramSettled(container);
     expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe('Mermaid 图表渲染失败');
   });
 });

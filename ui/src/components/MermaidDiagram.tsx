@@ -1,5 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 
+import { useThemeStore } from '../stores/themeStore';
+
 export interface MermaidDiagramProps {
   source: string;
 }
@@ -10,8 +12,11 @@ type MermaidModule = typeof import('mermaid');
 let mermaidModule: Promise<MermaidModule> | null = null;
 
 // The diagram library is a separate chunk, fetched on the first diagram only.
+// Its node tooltips fade through d3's selection.transition(), which only the
+// d3-transition module adds to the selection prototype, and nothing in the
+// diagram chunks imports it for that side effect: load it alongside.
 function loadMermaid(): Promise<MermaidModule> {
-  mermaidModule ??= import('mermaid');
+  mermaidModule ??= Promise.all([import('mermaid'), import('d3-transition')]).then(([module]) => module);
   return mermaidModule;
 }
 
@@ -19,6 +24,9 @@ export function MermaidDiagram({ source }: MermaidDiagramProps) {
   const elementId = useId();
   const containerRef = useRef<HTMLDivElement>(null);
   const [error, setError] = useState<string | null>(null);
+  // Mermaid bakes its colours into the SVG, so a diagram is drawn again when
+  // the applied theme turns between light and dark.
+  const appearance = useThemeStore((state) => state.theme.appearance);
 
   useEffect(() => {
     let current = true;
@@ -44,7 +52,7 @@ export function MermaidDiagram({ source }: MermaidDiagramProps) {
     return () => {
       current = false;
     };
-  }, [source, elementId]);
+  }, [source, elementId, appearance]);
 
   if (error !== null) return <pre className="markdown-diagram-error">{error}</pre>;
   return <div ref={containerRef} className="markdown-diagram" aria-label="Mermaid 图表" />;

@@ -52,7 +52,9 @@ export function SidePanel({ sideTab, onSelectTab }: SidePanelProps) {
           链接
         </SideTabButton>
       </div>
-      <div className="max-h-[calc(100vh-7.25rem)] overflow-auto">{body}</div>
+      <div className="max-h-[calc(100vh-7.25rem)] overflow-auto" data-testid="side-panel-body">
+        {body}
+      </div>
     </aside>
   );
 }

@@ -1,10 +1,12 @@
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { TableOfContents } from './TableOfContents';
+vi.mock('../markdown/scrollToAnchor', () => ({ scrollToAnchor: vi.fn() }));
+const { scrollToAnchor } = await import('../markdown/scrollToAnchor');
+const { TableOfContents } = await import('./TableOfContents');
 
 beforeEach(() => {
-  Element.prototype.scrollIntoView = vi.fn();
+  vi.mocked(scrollToAnchor).mockClear();
 });
 afterEach(() => {
   cleanup();
@@ -28,20 +30,12 @@ describe('TableOfContents', () => {
     expect(screen.getByRole('navigation', { name: '文章目录' })).toBeTruthy();
   });
 
-  it('scrolls to a heading called root, not to the mount element', () => {
-    const mount = document.createElement('div');
-    mount.id = 'root';
-    const article = document.createElement('article');
-    article.className = 'markdown-body';
-    const heading = document.createElement('h1');
-    heading.id = 'root';
-    article.append(heading);
-    document.body.append(mount, article);
+  it('scrolls the document to the entry instead of navigating', () => {
     render(<TableOfContents content="# Root" />);
     const click = new MouseEvent('click', { bubbles: true, cancelable: true });
     screen.getByRole('link').dispatchEvent(click);
     expect(click.defaultPrevented).toBe(true);
-    expect(vi.mocked(Element.prototype.scrollIntoView).mock.contexts).toEqual([heading]);
+    expect(scrollToAnchor).toHaveBeenCalledWith('root');
   });
 
   it('renders repeated ids without losing entries', () => {

@@ -26,14 +26,19 @@ function deferred<T>() {
 
 function renderChip(target = 'Note', heading: string | null = null) {
   render(
-    <article className="markdown-body">
-      <WikiLink sourceDocumentId="src" target={target} heading={heading}>
-        label
-      </WikiLink>
-      <h2 id="setup">Setup</h2>
-      <h2 id="setup-2">Setup</h2>
-    </article>,
+    <div data-testid="column" style={{ overflowY: 'auto' }}>
+      <article className="markdown-body">
+        <WikiLink sourceDocumentId="src" target={target} heading={heading}>
+          label
+        </WikiLink>
+        <h2 id="setup">Setup</h2>
+        <h2 id="setup-2">Setup</h2>
+      </article>
+    </div>,
   );
+  // Only the first heading of the slug sits where the scroll should go.
+  document.getElementById('setup')!.getBoundingClientRect = () => DOMRect.fromRect({ y: 300, height: 20 });
+  document.getElementById('setup-2')!.getBoundingClientRect = () => DOMRect.fromRect({ y: 900, height: 20 });
   return screen.getByRole('button', { name: /label/ });
 }
 
@@ -51,7 +56,7 @@ describe('WikiLink', () => {
   it('resolves on click, opens the target and scrolls to the first heading of that slug', async () => {
     vi.useFakeTimers();
     const scroll = vi.fn();
-    Element.prototype.scrollIntoView = scroll;
+    Element.prototype.scrollTo = scroll;
     const answer = deferred<LinkResolution>();
     vi.mocked(resolveWikiLink).mockReturnValue(answer.promise);
     const chip = renderChip('Note', ' Setup ');
@@ -70,14 +75,15 @@ describe('WikiLink', () => {
     expect(openDocument).toHaveBeenCalledWith('notes/Note.md');
     expect(scroll).not.toHaveBeenCalled();
     await act(async () => vi.runAllTimers());
-    expect(scroll.mock.contexts).toEqual([document.getElementById('setup')]);
-    expect(scroll).toHaveBeenCalledWith({ behavior: 'smooth', block: 'start' });
+    // The column holding the article scrolls, and nothing else.
+    expect(scroll.mock.contexts).toEqual([screen.getByTestId('column')]);
+    expect(scroll).toHaveBeenCalledWith({ top: 300, behavior: 'smooth' });
   });
 
   it('does not scroll when the document did not open', async () => {
     vi.useFakeTimers();
     const scroll = vi.fn();
-    Element.prototype.scrollIntoView = scroll;
+    Element.prototype.scrollTo = scroll;
     openDocument.mockResolvedValue(false);
     vi.mocked(resolveWikiLink).mockResolvedValue({ status: 'resolved', target: NOTE, candidates: [] });
     const chip = renderChip('Note', 'Setup');

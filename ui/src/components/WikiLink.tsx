@@ -3,6 +3,7 @@ import { useRef, useState, type ReactNode } from 'react';
 
 import { resolveWikiLink } from '../ipc/commands';
 import type { DocumentRef } from '../ipc/types';
+import { scrollToAnchor } from '../markdown/scrollToAnchor';
 import { slugify } from '../markdown/slugify';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 
@@ -14,18 +15,6 @@ export interface WikiLinkProps {
 }
 
 export type WikiLinkState = 'idle' | 'loading' | 'resolved' | 'ambiguous' | 'unresolved';
-
-/**
- * Scrolls to the heading's first occurrence. The lookup stays inside the
- * rendered document, so a heading slugged to the id of one of the page's own
- * elements (such as "root") does not scroll the page frame instead.
- */
-function scrollToHeading(heading: string): void {
-  const id = slugify(heading);
-  const article = document.querySelector('article.markdown-body');
-  const element = article ? [...article.querySelectorAll('[id]')].find((candidate) => candidate.id === id) : undefined;
-  element?.scrollIntoView({ behavior: 'smooth', block: 'start' });
-}
 
 function chipTitle(state: WikiLinkState, target: string): string {
   if (state === 'unresolved') return `未找到文档：${target}`;
@@ -44,7 +33,7 @@ export function WikiLink({ sourceDocumentId, target, heading, children }: WikiLi
   const openTarget = async (document: DocumentRef) => {
     setCandidates([]);
     const opened = await openDocument(document.relativePath);
-    if (opened && heading !== null) window.setTimeout(() => scrollToHeading(heading), 0);
+    if (opened && heading !== null) window.setTimeout(() => scrollToAnchor(slugify(heading), 'smooth'), 0);
   };
 
   const resolve = async () => {

@@ -36,7 +36,7 @@ export function WorkspaceColumn() {
           <FolderOpen size={16} />
         </IconButton>
       </div>
-      <div className="min-h-0 flex-1 overflow-auto px-1">
+      <div className="min-h-0 flex-1 overflow-auto px-1" data-testid="workspace-body">
         <WorkspaceBody />
       </div>
     </aside>

@@ -1,18 +1,53 @@
 /**
- * Scrolls to the first element with the id inside the rendered document.
- * Looking only inside the article keeps a heading whose id is "root" (or any
- * other id of the page's own elements) from resolving to the mount element.
+ * Scrolling inside the rendered document. Element.scrollIntoView would also
+ * scroll every ancestor that can be scrolled by script, the shell's clipped
+ * root included, and push the header out of the window with no way back;
+ * these helpers move only the column that holds the article.
  */
-export function scrollToAnchor(id: string): boolean {
-  const article = document.querySelector('article.markdown-body');
-  if (!article) return false;
-  for (const element of article.querySelectorAll('[id]')) {
-    if (element.id === id) {
-      element.scrollIntoView({ block: 'start' });
-      return true;
-    }
+
+function scrollsVertically(element: Element): boolean {
+  const { overflowY } = getComputedStyle(element);
+  return overflowY === 'auto' || overflowY === 'scroll';
+}
+
+/** The nearest ancestor of the element that scrolls vertically, or null. */
+export function findScrollContainer(element: Element): HTMLElement | null {
+  for (let parent = element.parentElement; parent; parent = parent.parentElement) {
+    if (scrollsVertically(parent)) return parent;
   }
-  return false;
+  return null;
+}
+
+/**
+ * Brings the element's top edge (less its scroll margin) to the top of the
+ * column that scrolls it. Near the end of the document the column stops at
+ * its last line, which leaves the element lower down but in view.
+ */
+export function scrollElementToTop(element: Element, behavior: ScrollBehavior = 'auto'): boolean {
+  const container = findScrollContainer(element);
+  if (!container) return false;
+  const margin = Number.parseFloat(getComputedStyle(element).scrollMarginTop) || 0;
+  const offset = element.getBoundingClientRect().top - container.getBoundingClientRect().top - container.clientTop;
+  container.scrollTo({ top: container.scrollTop + offset - margin, behavior });
+  return true;
+}
+
+/** The first element with the id inside the rendered document, or null. */
+export function findAnchor(id: string): Element | null {
+  // Only inside the article: a heading whose id is "root" (or any other id of
+  // the page's own elements) must not resolve to the mount element.
+  const article = document.querySelector('article.markdown-body');
+  if (!article) return null;
+  for (const element of article.querySelectorAll('[id]')) {
+    if (element.id === id) return element;
+  }
+  return null;
+}
+
+/** Scrolls the document's column to the first element with the id; false when there is none. */
+export function scrollToAnchor(id: string, behavior: ScrollBehavior = 'auto'): boolean {
+  const element = findAnchor(id);
+  return element !== null && scrollElementToTop(element, behavior);
 }
 
 /** The id a fragment address names, or null when the address is not a fragment. */

@@ -16,7 +16,13 @@ export function transformMarkdownUrl(value: string): string {
   return SAFE_PROTOCOLS.has(beforeColon.toLowerCase()) ? value : '';
 }
 
-/** Addresses that leave the page for the system browser. */
+/**
+ * Addresses that leave the page: exactly those the window hands to the
+ * system (web pages and mail), so a link marked external is never dropped.
+ * A protocol-relative "//host/x" is not among them: inside the window it
+ * resolves against the application's own scheme, which nothing outside
+ * opens, so it stays on the page like any other relative address.
+ */
 export function isExternalHref(href: string): boolean {
-  return /^(\/\/|https?:\/\/)/i.test(href);
+  return /^(https?:\/\/|mailto:)/i.test(href);
 }
