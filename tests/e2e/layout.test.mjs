@@ -296,6 +296,12 @@ describe('the shell layout with a tall workspace and a long document', () => {
       return { box: box.left + box.width / 2, svg: svg.left + svg.width / 2, narrow: svg.width < box.width - 100 };`);
     assert.equal(centred.narrow, true);
     assert.ok(Math.abs(centred.box - centred.svg) <= 1, JSON.stringify(centred));
+    // Every label fits the box mermaid measured for it.
+    const overflowing = await driver.executeScript(`
+      return [...document.querySelectorAll('.markdown-diagram svg foreignObject')]
+        .filter((box) => box.firstElementChild.scrollWidth > box.getBoundingClientRect().width + 1)
+        .map((box) => box.textContent);`);
+    assert.deepEqual(overflowing, []);
 
     await byLabel('选择主题').click();
     await driver.findElement(By.css('[data-testid="theme-menu"] [data-theme-id="orvane-dark"]')).click();
@@ -316,9 +322,10 @@ describe('the shell layout with a tall workspace and a long document', () => {
     const tooltip = await driver.executeScript(`
       const tip = document.querySelector('.mermaidTooltip');
       return { errors: window.__layoutErrors, text: tip?.textContent ?? null,
-               opacity: tip ? Number(getComputedStyle(tip).opacity) : 0 };`);
+               opacity: tip ? Number(getComputedStyle(tip).opacity) : 0, colour: tip && getComputedStyle(tip).color };`);
     assert.deepEqual(tooltip.errors, []);
     assert.equal(tooltip.text, 'Where it all begins');
+    assert.equal(tooltip.colour, 'rgb(51, 51, 51)', 'dark text on the pale tooltip in a dark theme');
     assert.ok(tooltip.opacity > 0.5, JSON.stringify(tooltip));
     await app.screenshot('layout-diagram-dark');
   });
