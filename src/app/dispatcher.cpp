@@ -31,7 +31,7 @@ const CommandRow* find_command(std::string_view name) {
   return nullptr;
 }
 
-bool dispatch_command(shell::Invoke& call, shell::StateRegistry& states) {
+bool dispatch_command(Invoke& call, StateRegistry& states) {
   const CommandRow* row = find_command(call.command);
   if (!row) return false;
   CommandCall command(call, states);

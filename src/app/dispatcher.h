@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/command_call.h"
-#include "shell/ipc.h"
-#include "shell/state_registry.h"
+#include "core/ipc.h"
+#include "core/state_registry.h"
 
 namespace orvane {
 
@@ -30,6 +30,6 @@ const CommandRow* find_command(std::string_view name);
 // Answers the call and returns true for a command of the table; returns
 // false without answering for any other name (the shell then rejects it
 // with "Command <name> not found").
-bool dispatch_command(shell::Invoke& call, shell::StateRegistry& states);
+bool dispatch_command(Invoke& call, StateRegistry& states);
 
 }  // namespace orvane

@@ -12,14 +12,14 @@
 
 #include "core/app_error.h"
 #include "core/json_writer.h"
-#include "shell/ipc.h"
-#include "shell/state_registry.h"
+#include "core/ipc.h"
+#include "core/state_registry.h"
 
 namespace orvane {
 
 class CommandCall {
  public:
-  CommandCall(shell::Invoke& call, shell::StateRegistry& states) : call_(call), states_(states) {}
+  CommandCall(Invoke& call, StateRegistry& states) : call_(call), states_(states) {}
 
   std::string_view name() const { return call_.command; }
   bool rejected() const { return rejected_; }
@@ -71,8 +71,8 @@ class CommandCall {
   void reject_missing_state(std::string_view parameter);
   void reject_type(std::string_view key, const nlohmann::json& value, std::string_view expected);
 
-  shell::Invoke& call_;
-  shell::StateRegistry& states_;
+  Invoke& call_;
+  StateRegistry& states_;
   bool rejected_ = false;
 };
 

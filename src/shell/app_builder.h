@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/expected.h"
+#include "core/state_registry.h"
 #include "shell/app_context.h"
 #include "shell/ipc_router.h"
-#include "shell/state_registry.h"
 
 namespace orvane::shell {
 

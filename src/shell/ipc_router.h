@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "core/expected.h"
+#include "core/ipc.h"
+#include "core/state_registry.h"
 #include "shell/app_context.h"
-#include "shell/ipc.h"
-#include "shell/state_registry.h"
 
 namespace orvane::shell {
 

@@ -47,11 +47,11 @@ std::string run_as_unprivileged_user(const std::function<std::string()>& work) {
   return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "child failed";
 }
 
-shell::Invoke make_call(std::string command, shell::Payload payload, std::optional<CapturedAnswer>& answer) {
-  shell::Invoke call;
+Invoke make_call(std::string command, Payload payload, std::optional<CapturedAnswer>& answer) {
+  Invoke call;
   call.command = std::move(command);
   call.payload = std::move(payload);
-  call.responder = shell::Responder([&answer](std::string envelope) {
+  call.responder = Responder([&answer](std::string envelope) {
     auto parsed = nlohmann::json::parse(envelope);
     CapturedAnswer captured;
     captured.ok = parsed.at("ok").get<bool>();

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/ipc.h"
+#include "core/ipc.h"
 
 namespace orvane::testing {
 
@@ -41,6 +41,6 @@ struct CapturedAnswer {
 };
 
 // Builds a call whose answer lands in `answer`.
-shell::Invoke make_call(std::string command, shell::Payload payload, std::optional<CapturedAnswer>& answer);
+Invoke make_call(std::string command, Payload payload, std::optional<CapturedAnswer>& answer);
 
 }  // namespace orvane::testing

@@ -25,8 +25,8 @@ struct ReadResult {
   std::optional<std::uint64_t> limit;
 };
 
-std::optional<CapturedAnswer> run_reader(const shell::Payload& payload, void (*reader)(CommandCall&),
-                                         shell::StateRegistry& states) {
+std::optional<CapturedAnswer> run_reader(const Payload& payload, void (*reader)(CommandCall&),
+                                         StateRegistry& states) {
   std::optional<CapturedAnswer> answer;
   auto call = make_call("probe", payload, answer);
   CommandCall command(call, states);
@@ -66,10 +66,10 @@ class ArgumentKinds : public ::testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentKinds, AcceptOrRejectWithTheirTexts) {
   const ArgumentCase& c = GetParam();
-  shell::StateRegistry states;
+  StateRegistry states;
   states.manage(std::make_unique<SomeState>());
-  shell::Payload payload = c.payload == "<bytes>" ? shell::Payload(std::vector<std::uint8_t>{1, 2})
-                                                  : shell::Payload(json::parse(c.payload));
+  Payload payload = c.payload == "<bytes>" ? Payload(std::vector<std::uint8_t>{1, 2})
+                                           : Payload(json::parse(c.payload));
   auto answer = run_reader(payload, read_all_kinds, states);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->ok, c.accepted) << answer->envelope;
@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArgumentReading, OptionalArgumentsRejectBytesPayload) {
-  shell::StateRegistry states;
-  auto answer = run_reader(shell::Payload(std::vector<std::uint8_t>{}),
+  StateRegistry states;
+  auto answer = run_reader(Payload(std::vector<std::uint8_t>{}),
                            [](CommandCall& call) {
                              (void)call.optional_u64("limit");
                              if (!call.rejected()) call.resolve_json("null");
@@ -158,7 +158,7 @@ TEST(ArgumentReading, OptionalArgumentsRejectBytesPayload) {
 }
 
 TEST(ArgumentReading, MissingStateNamesTheParameter) {
-  shell::StateRegistry states;
+  StateRegistry states;
   auto answer = run_reader(json::parse(R"({"text":"t","flag":true})"), read_all_kinds, states);
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->ok);
@@ -167,10 +167,10 @@ TEST(ArgumentReading, MissingStateNamesTheParameter) {
 }
 
 TEST(Dispatcher, HealthCheckAnswersTrueWhateverThePayload) {
-  for (shell::Payload payload : {shell::Payload(json::object()), shell::Payload(json::parse("[1]")),
-                                 shell::Payload(json(nullptr)), shell::Payload(std::vector<std::uint8_t>{9})}) {
+  for (Payload payload : {Payload(json::object()), Payload(json::parse("[1]")), Payload(json(nullptr)),
+                          Payload(std::vector<std::uint8_t>{9})}) {
     std::optional<CapturedAnswer> answer;
-    shell::StateRegistry states;
+    StateRegistry states;
     auto call = make_call("health_check", payload, answer);
     EXPECT_TRUE(dispatch_command(call, states));
     ASSERT_TRUE(answer);
@@ -183,7 +183,7 @@ TEST(Dispatcher, UnknownNamesAreNotHandledOrAnswered) {
   for (std::string name : {"Health_check", " health_check", "healthcheck", "health_check ", "", "x",
                            "health_check_but_longer_than_anything", "open_workspace_", "listplugins!"}) {
     std::optional<CapturedAnswer> answer;
-    shell::StateRegistry states;
+    StateRegistry states;
     auto call = make_call(name, json::object(), answer);
     EXPECT_FALSE(dispatch_command(call, states)) << name;
     EXPECT_FALSE(call.responder.answered()) << name;
@@ -206,7 +206,7 @@ namespace orvane {
 namespace {
 
 TEST(ArgumentReading, IntegersBuiltInProgramsCountByValueNotByStorage) {
-  shell::StateRegistry states;
+  StateRegistry states;
   states.manage(std::make_unique<SomeState>());
   nlohmann::json payload = {{"text", "t"}, {"flag", true}, {"depth", 3}, {"limit", 4}};
   ASSERT_TRUE(payload["depth"].is_number_integer() && !payload["depth"].is_number_unsigned());

@@ -79,7 +79,7 @@ TEST_F(BacklinksTest, SoftDeletedSourcesDropOut) {
 
 TEST_F(BacklinksTest, NeedsNoWorkspaceState) {
   // Another run of the program: a fresh connection, and no workspace opened.
-  shell::StateRegistry fresh;
+  StateRegistry fresh;
   auto database = persistence::open_database(data_.path());
   ASSERT_TRUE(database);
   fresh.manage(std::move(*database));

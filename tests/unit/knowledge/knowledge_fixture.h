@@ -77,7 +77,7 @@ class KnowledgeFixture : public ::testing::Test {
 
   TempDir data_;
   TempDir folder_;
-  shell::StateRegistry states_;
+  StateRegistry states_;
 };
 
 }  // namespace orvane::testing

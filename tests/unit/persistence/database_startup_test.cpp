@@ -13,12 +13,12 @@ namespace {
 class WindowlessApp : public shell::App {
  public:
   explicit WindowlessApp(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
-  shell::StateRegistry& states() override { return states_; }
+  StateRegistry& states() override { return states_; }
   shell::Window* get_window(std::string_view) override { return nullptr; }
   const shell::WindowIcon* default_window_icon() const override { return nullptr; }
   Expected<std::filesystem::path> app_data_dir() const override { return data_dir_; }
 
-  shell::StateRegistry states_;
+  StateRegistry states_;
 
  private:
   std::filesystem::path data_dir_;

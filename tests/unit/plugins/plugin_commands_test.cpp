@@ -38,14 +38,14 @@ class ThemePluginCommands : public ::testing::Test {
 
   CapturedAnswer call(const std::string& command, json payload = json::object()) {
     std::optional<CapturedAnswer> answer;
-    auto invoke = make_call(command, shell::Payload(std::move(payload)), answer);
+    auto invoke = make_call(command, Payload(std::move(payload)), answer);
     EXPECT_TRUE(dispatch_command(invoke, states_));
     EXPECT_TRUE(answer.has_value());
     return answer.value_or(CapturedAnswer{});
   }
 
   TempDir dir_;
-  shell::StateRegistry states_;
+  StateRegistry states_;
 };
 
 TEST_F(ThemePluginCommands, ThemesInstallAndListAsCompactRecords) {
@@ -116,9 +116,9 @@ TEST_F(ThemePluginCommands, ArgumentsAreReadBeforeTheCommandRuns) {
 }
 
 TEST(ThemePluginCommandStates, AMissingStateIsRejectedByItsParameterName) {
-  shell::StateRegistry states;
+  StateRegistry states;
   std::optional<CapturedAnswer> answer;
-  auto invoke = make_call("list_plugins", shell::Payload(json::object()), answer);
+  auto invoke = make_call("list_plugins", Payload(json::object()), answer);
   ASSERT_TRUE(dispatch_command(invoke, states));
   ASSERT_TRUE(answer.has_value());
   ASSERT_TRUE(answer->value.is_string());

@@ -14,7 +14,7 @@ namespace {
 class FakeApp : public shell::App {
  public:
   explicit FakeApp(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
-  shell::StateRegistry& states() override { return states_; }
+  StateRegistry& states() override { return states_; }
   shell::Window* get_window(std::string_view) override { return nullptr; }
   const shell::WindowIcon* default_window_icon() const override { return nullptr; }
   Expected<std::filesystem::path> app_data_dir() const override {
@@ -22,7 +22,7 @@ class FakeApp : public shell::App {
     return data_dir_;
   }
 
-  shell::StateRegistry states_;
+  StateRegistry states_;
   mutable int resolved_ = 0;
 
  private:

@@ -34,7 +34,7 @@ class WorkspaceCommands : public ::testing::Test {
 
   CapturedAnswer call(const std::string& command, json arguments) {
     std::optional<CapturedAnswer> answer;
-    auto invoke = make_call(command, shell::Payload(std::move(arguments)), answer);
+    auto invoke = make_call(command, Payload(std::move(arguments)), answer);
     EXPECT_TRUE(dispatch_command(invoke, states_));
     EXPECT_TRUE(answer.has_value());
     return answer.value_or(CapturedAnswer{});
@@ -62,7 +62,7 @@ class WorkspaceCommands : public ::testing::Test {
     return ids;
   }
 
-  shell::StateRegistry states_;
+  StateRegistry states_;
   TempDir data_;
   TempDir folder_;
   fs::path root_;

@@ -1,12 +1,13 @@
 #pragma once
-// The shell's registry of managed states: one instance per type, looked up by
-// type, alive for the life of the process.
+// The registry of managed states, filled by the set-up and read by the
+// commands: one instance per type, looked up by type, alive for the life of
+// the process.
 
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
 
-namespace orvane::shell {
+namespace orvane {
 
 class StateRegistry {
  public:
@@ -31,4 +32,4 @@ class StateRegistry {
   std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 
-}  // namespace orvane::shell
+}  // namespace orvane

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orvane::shell {
+namespace orvane {
 
 // The arguments: a JSON value (the page sends an object) or a raw byte body.
 using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
@@ -61,4 +61,4 @@ struct Invoke {
 std::string make_resolve_envelope(std::string_view json_text);
 std::string make_reject_envelope(std::string_view json_value_text);
 
-}  // namespace orvane::shell
+}  // namespace orvane

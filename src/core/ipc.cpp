@@ -1,8 +1,8 @@
-#include "shell/ipc.h"
+#include "core/ipc.h"
 
 #include "core/json_writer.h"
 
-namespace orvane::shell {
+namespace orvane {
 
 std::string make_resolve_envelope(std::string_view json_text) {
   std::string envelope = "{\"ok\":true,\"value\":";
@@ -39,4 +39,4 @@ void Responder::reject_text(std::string_view text) {
   send(make_reject_envelope(value));
 }
 
-}  // namespace orvane::shell
+}  // namespace orvane
