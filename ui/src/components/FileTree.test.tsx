@@ -1,5 +1,5 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { FileNode } from '../ipc/types';
 import { useWorkspaceStore } from '../stores/workspaceStore';
@@ -20,6 +20,48 @@ const TREE = [
   file('readme.md'),
 ];
 
+// jsdom lays nothing out: the column body the tree scrolls in is given a
+// height of ten rows, and scrolling it moves its offset and tells listeners.
+const VIEW_HEIGHT = 280;
+const descriptors = {
+  clientHeight: Object.getOwnPropertyDescriptor(Element.prototype, 'clientHeight')!,
+  scrollHeight: Object.getOwnPropertyDescriptor(Element.prototype, 'scrollHeight')!,
+};
+beforeAll(() => {
+  Object.defineProperty(Element.prototype, 'clientHeight', {
+    configurable: true,
+    get(this: HTMLElement) {
+      return this.dataset.scroller === 'true' ? VIEW_HEIGHT : 0;
+    },
+  });
+  Object.defineProperty(Element.prototype, 'scrollHeight', {
+    configurable: true,
+    get(this: HTMLElement) {
+      return this.dataset.scroller === 'true' ? Number.parseFloat((this.firstElementChild as HTMLElement).style.height) : 0;
+    },
+  });
+  HTMLElement.prototype.scrollTo = function scrollTo(this: HTMLElement, options?: ScrollToOptions | number) {
+    this.scrollTop = typeof options === 'number' ? options : (options?.top ?? 0);
+    this.dispatchEvent(new Event('scroll'));
+  } as typeof HTMLElement.prototype.scrollTo;
+});
+afterAll(() => {
+  Object.defineProperty(Element.prototype, 'clientHeight', descriptors.clientHeight);
+  Object.defineProperty(Element.prototype, 'scrollHeight', descriptors.scrollHeight);
+});
+
+function renderTree(files: FileNode[]) {
+  const tree = (nodes: FileNode[]) => (
+    <div data-scroller="true" style={{ overflow: 'auto', height: VIEW_HEIGHT }}>
+      <FileTree files={nodes} />
+    </div>
+  );
+  const result = render(tree(files));
+  return { ...result, rerenderTree: (nodes: FileNode[]) => result.rerender(tree(nodes)) };
+}
+
+const scroller = () => screen.getByTestId('file-tree').parentElement!;
+
 const visiblePaths = () => screen.getAllByTestId('file-tree-row').map((row) => row.dataset.path);
 const row = (path: string) => screen.getAllByTestId('file-tree-row').find((button) => button.dataset.path === path)!;
 
@@ -33,7 +75,7 @@ afterEach(cleanup);
 
 describe('FileTree', () => {
   it('expands top-level folders and collapses deeper ones at first', () => {
-    render(<FileTree files={TREE} />);
+    renderTree(TREE);
     expect(visiblePaths()).toEqual(['docs', 'docs/deep', 'docs/guide.md', 'readme.md']);
     expect(row('docs').style.paddingLeft).toBe('6px');
     expect(row('docs/deep').style.paddingLeft).toBe('18px');
@@ -41,7 +83,7 @@ describe('FileTree', () => {
   });
 
   it('toggles folders on click and forgets inner expansion when the outer folder collapses', () => {
-    render(<FileTree files={TREE} />);
+    renderTree(TREE);
     fireEvent.click(row('docs/deep'));
     expect(visiblePaths()).toContain('docs/deep/inner.md');
     expect(row('docs/deep/inner.md').style.paddingLeft).toBe('30px');
@@ -55,7 +97,7 @@ describe('FileTree', () => {
     useWorkspaceStore.setState({
       activeDocument: { documentId: 'r', relativePath: 'readme.md', name: 'readme.md', content: '', size: 0, modifiedAt: 0 },
     });
-    render(<FileTree files={TREE} />);
+    renderTree(TREE);
     fireEvent.click(row('docs/guide.md'));
     fireEvent.click(row('readme.md'));
     expect(openDocument.mock.calls).toEqual([['docs/guide.md'], ['readme.md']]);
@@ -64,9 +106,85 @@ describe('FileTree', () => {
   });
 
   it('keeps the expansion of rows found again in a new tree', () => {
-    const { rerender } = render(<FileTree files={TREE} />);
+    const { rerenderTree } = renderTree(TREE);
     fireEvent.click(row('docs/deep'));
-    rerender(<FileTree files={[...TREE.map((node) => ({ ...node })), file('zz.md')]} />);
+    rerenderTree([...TREE.map((node) => ({ ...node })), file('zz.md')]);
     expect(visiblePaths()).toContain('docs/deep/inner.md');
+  });
+
+  it("tells assistive technology the tree, each row's level, expansion and selection", () => {
+    useWorkspaceStore.setState({
+      activeDocument: { documentId: 'r', relativePath: 'readme.md', name: 'readme.md', content: '', size: 0, modifiedAt: 0 },
+    });
+    renderTree(TREE);
+    expect(screen.getByRole('tree')).toBe(screen.getByTestId('file-tree'));
+    const items = screen.getAllByRole('treeitem');
+    expect(items.map((item) => [item.getAttribute('aria-level'), item.getAttribute('aria-expanded'), item.getAttribute('aria-selected')])).toEqual([
+      ['1', 'true', null],
+      ['2', 'false', null],
+      ['2', null, 'false'],
+      ['1', null, 'true'],
+    ]);
+    fireEvent.click(row('docs'));
+    expect(screen.getAllByRole('treeitem')[0].getAttribute('aria-expanded')).toBe('false');
+  });
+});
+
+describe('FileTree with a folder of thousands of files', () => {
+  const COUNT = 5000;
+  const BIG = [directory('notes', Array.from({ length: COUNT }, (_, i) => file(`notes/n${String(i).padStart(4, '0')}.md`)))];
+  const last = `notes/n${COUNT - 1}.md`;
+
+  const scrollTo = (top: number) =>
+    act(() => {
+      scroller().scrollTop = top;
+      fireEvent.scroll(scroller());
+    });
+
+  it('puts only the rows in view and a few around them in the page, and reaches the last one by scrolling', () => {
+    renderTree(BIG);
+    expect(visiblePaths().length).toBeLessThan(40);
+    expect(visiblePaths()[0]).toBe('notes');
+    expect(screen.getByTestId('file-tree').style.height).toBe(`${4 + 28 * (COUNT + 1) + 4}px`);
+    scrollTo(28 * COUNT);
+    expect(visiblePaths()).toContain(last);
+    expect(visiblePaths().length).toBeLessThan(40);
+    fireEvent.click(row(last));
+    expect(openDocument).toHaveBeenCalledWith(last);
+    expect(row(last).parentElement!.style.transform).toBe(`translateY(${4 + 28 * COUNT}px)`);
+  });
+
+  it('keeps the focused row in the page while the view scrolls away from it', () => {
+    renderTree(BIG);
+    row('notes/n0003.md').focus();
+    scrollTo(28 * 3000);
+    expect(document.activeElement).toBe(row('notes/n0003.md'));
+    expect(visiblePaths()).toContain('notes/n3000.md');
+    act(() => row('notes/n0003.md').blur());
+    scrollTo(28 * 3001);
+    expect(visiblePaths()).not.toContain('notes/n0003.md');
+  });
+
+  it('scrolls the row of a document opened elsewhere into view', async () => {
+    renderTree(BIG);
+    act(() =>
+      useWorkspaceStore.setState({
+        activeDocument: { documentId: 'x', relativePath: 'notes/n4000.md', name: 'n4000.md', content: '', size: 0, modifiedAt: 0 },
+      }),
+    );
+    await waitFor(() => expect(scroller().scrollTop).toBeGreaterThan(28 * 3900));
+    expect(row('notes/n4000.md').className).toContain('bg-primary/15');
+  });
+
+  it('leaves the view where it is for a document whose folder is closed', () => {
+    renderTree(BIG);
+    fireEvent.click(row('notes'));
+    act(() =>
+      useWorkspaceStore.setState({
+        activeDocument: { documentId: 'x', relativePath: 'notes/n4000.md', name: 'n4000.md', content: '', size: 0, modifiedAt: 0 },
+      }),
+    );
+    expect(scroller().scrollTop).toBe(0);
+    expect(visiblePaths()).toEqual(['notes']);
   });
 });

@@ -1,5 +1,5 @@
 import { ChevronRight, FileText, Folder, FolderOpen } from 'lucide-react';
-import { memo, useState } from 'react';
+import { memo } from 'react';
 
 import type { FileNode } from '../ipc/types';
 import { useWorkspaceStore } from '../stores/workspaceStore';
@@ -7,26 +7,52 @@ import { useWorkspaceStore } from '../stores/workspaceStore';
 export interface FileTreeNodeProps {
   node: FileNode;
   depth: number;
+  /** Whether a directory row is open; ignored for file rows. */
+  expanded: boolean;
+  active: boolean;
+  position: number;
+  siblings: number;
+  /** Where the row starts in the list and the room it takes, its gap above included. */
+  start: number;
+  extent: number;
+  onToggle: (path: string, depth: number) => void;
 }
 
 const INDENT_PER_DEPTH = 12;
 const BASE_INDENT = 6;
+const ROW_HEIGHT = 28;
 
-// Memoised: a workspace can hold thousands of rows, and a row only needs to
-// render again when its own node, its expansion or its highlight changes.
-export const FileTreeNode = memo(function FileTreeNode({ node, depth }: FileTreeNodeProps) {
+// Memoised: scrolling moves the window of rows, and a row only needs to render
+// again when its own node, place, expansion or highlight changes.
+export const FileTreeNode = memo(function FileTreeNode({
+  node,
+  depth,
+  expanded,
+  active,
+  position,
+  siblings,
+  start,
+  extent,
+  onToggle,
+}: FileTreeNodeProps) {
   const isDirectory = node.kind === 'directory';
-  const [expanded, setExpanded] = useState(depth === 0);
-  const active = useWorkspaceStore((state) => state.activeDocument?.relativePath === node.relativePath);
-  const showChildren = isDirectory && expanded && node.children.length > 0;
 
   const handleClick = () => {
-    if (isDirectory) setExpanded((value) => !value);
+    if (isDirectory) onToggle(node.relativePath, depth);
     else void useWorkspaceStore.getState().openDocument(node.relativePath);
   };
 
   return (
-    <li>
+    <li
+      role="treeitem"
+      aria-level={depth + 1}
+      aria-posinset={position}
+      aria-setsize={siblings}
+      aria-expanded={isDirectory ? expanded : undefined}
+      aria-selected={isDirectory ? undefined : active}
+      className="absolute inset-x-0 top-0"
+      style={{ transform: `translateY(${start}px)`, height: extent, paddingTop: extent - ROW_HEIGHT }}
+    >
       <button
         type="button"
         title={node.relativePath}
@@ -54,13 +80,6 @@ export const FileTreeNode = memo(function FileTreeNode({ node, depth }: FileTree
         )}
         <span className="truncate">{node.name}</span>
       </button>
-      {showChildren && (
-        <ul>
-          {node.children.map((child) => (
-            <FileTreeNode key={child.relativePath} node={child} depth={depth + 1} />
-          ))}
-        </ul>
-      )}
     </li>
   );
 });
