@@ -14,7 +14,12 @@ import { byTestId, launchApp, makeFixture } from './lib/app.mjs';
 const SECTIONS = 40;
 
 function longDocument() {
-  const parts = ['# Long', '', 'Links: [mail](mailto:someone@example.org), [proto](//example.org/x), [site](https://example.org/long).', ''];
+  const parts = [
+    '# Long',
+    '',
+    'Links: [mail](mailto:someone@example.org), [proto](//example.org/x), [site](https://example.org/long), [onwards](#section-30).',
+    '',
+  ];
   for (let i = 1; i <= SECTIONS; i += 1) {
     parts.push(i === 25 ? '## Target Heading' : `## Section ${i}`, '');
     parts.push(`Paragraph ${i}. ${'Words that fill the line and wrap. '.repeat(12)}`, '');
@@ -217,6 +222,17 @@ describe('the shell layout with a tall workspace and a long document', () => {
     await app.screenshot('layout-long-document-toc');
   });
 
+  it('moves only the document column for a fragment link in the document', async () => {
+    await driver.executeScript('document.querySelector(\'[data-testid="document-column"]\').scrollTop = 0');
+    await driver.findElement(By.linkText('onwards')).click();
+    const place = await headingPlace('section-30');
+    assert.equal(place.headerTop, 0);
+    assert.deepEqual([place.pageScroll, place.shellScroll], [0, 0]);
+    assert.equal(place.visible, true);
+    assert.ok(Math.abs(place.offset - 24) <= 2, `the heading stops 24px below the column's top, got ${place.offset}`);
+    assert.equal(await driver.getCurrentUrl(), 'orvane://localhost/index.html');
+  });
+
   it('moves only the document column for a wiki link with a heading', async () => {
     await openFromTree('source.md', 'Source');
     // The short document starts at its top, not at the long one's offset.
@@ -235,12 +251,13 @@ describe('the shell layout with a tall workspace and a long document', () => {
     const before = app.externallyOpened().length;
     await driver.executeScript('document.querySelector(\'[data-testid="document-column"]\').scrollTop = 0');
     const links = await driver.executeScript(
-      'return [...document.querySelectorAll("article a")].slice(0, 3).map((a) => [a.textContent, a.getAttribute("target")])',
+      'return [...document.querySelectorAll("article a")].slice(0, 4).map((a) => [a.textContent, a.getAttribute("target")])',
     );
     assert.deepEqual(links, [
       ['mail', '_blank'],
       ['proto', null],
       ['site', '_blank'],
+      ['onwards', null],
     ]);
     await driver.findElement(By.linkText('proto')).click();
     await driver.findElement(By.linkText('mail')).click();
