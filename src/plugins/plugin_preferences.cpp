@@ -46,7 +46,7 @@ std::string serialize_plugin_preferences_pretty(const PluginPreferences& prefere
 }
 
 Expected<PluginPreferences> read_plugin_preferences(const std::filesystem::path& plugins_dir) {
-  auto bytes = read_if_regular_file(plugins_dir / kPreferencesFileName);
+  auto bytes = read_if_regular_file(plugins_dir / kPreferencesFileName, kPreferencesReadCeiling);
   if (!bytes) return fail(std::move(bytes).error());
   if (!*bytes) return PluginPreferences{};
   auto preferences = deserialize_plugin_preferences(**bytes);

@@ -3,6 +3,7 @@
 // the only setting the back end keeps, and the one way the plugin side
 // writes a file. Everything here runs under the plugin manager's lock.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -23,6 +24,11 @@ struct PluginPreferences {
 };
 
 inline constexpr std::string_view kPreferencesFileName = "preferences.json";
+// The file has no size limit of its own, but a larger one cannot be a set
+// of plugin ids that this program wrote (64 plugins make a few kilobytes),
+// and reading it whole would only take the process's memory: it fails with
+// the system's "File too large" text like any other failed read.
+inline constexpr std::size_t kPreferencesReadCeiling = 16 * 1024 * 1024;
 
 // Both keys optional; `enabled` from an array of strings in any order.
 Expected<PluginPreferences> deserialize_plugin_preferences(std::string_view bytes);

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
+#include <cstdint>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "core/os_error.h"
 
@@ -45,25 +47,37 @@ Unexpected<std::string> system_failure(int error_number) { return fail(os_error_
 
 // Reads until the end of the file, taking at most `max` bytes, so a caller
 // asking for its limit + 1 learns that a file is too large without reading
-// all of it. The buffer starts at the size the file had when examined, plus
-// one byte that tells whether it has grown since.
+// all of it. The size the file had when examined is only a hint: a sparse
+// or special file may report far more than it will ever give, so the buffer
+// starts small and grows with the bytes that actually arrive. Running out
+// of memory is this read's failure, never the process's end.
 Expected<std::string> read_up_to(int fd, std::size_t max, std::size_t expected_size) {
-  constexpr std::size_t kGrowth = 64 * 1024;
-  std::string content(std::min(max, expected_size + 1), '\0');
-  std::size_t filled = 0;
-  while (filled < max) {
-    if (filled == content.size()) content.resize(filled + std::min(kGrowth, max - filled));
-    const ssize_t count = ::read(fd, content.data() + filled, content.size() - filled);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return system_failure(errno);
+  constexpr std::size_t kFirstChunk = 64 * 1024;
+  try {
+    std::string content(std::min({max, expected_size + 1, kFirstChunk}), '\0');
+    std::size_t filled = 0;
+    while (filled < max) {
+      if (filled == content.size()) content.resize(filled + std::min(std::max(filled, kFirstChunk), max - filled));
+      const ssize_t count = ::read(fd, content.data() + filled, content.size() - filled);
+      if (count < 0) {
+        if (errno == EINTR) continue;
+        return system_failure(errno);
+      }
+      if (count == 0) break;
+      filled += static_cast<std::size_t>(count);
     }
-    if (count == 0) break;
-    filled += static_cast<std::size_t>(count);
+    content.resize(filled);
+    return content;
+  } catch (const std::bad_alloc&) {
+    return system_failure(ENOMEM);
+  } catch (const std::length_error&) {
+    return system_failure(ENOMEM);
   }
-  content.resize(filled);
-  return content;
 }
+
+// A text holding U+0000 would be cut short by the system call and name
+// another file: it names no file at all.
+bool holds_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
 
 bool names_a_folder(const std::filesystem::path& path) {
   struct stat info {};
@@ -74,6 +88,7 @@ bool names_a_folder(const std::filesystem::path& path) {
 
 Expected<std::string> read_bounded_file(const std::filesystem::path& path, std::size_t limit,
                                         std::string_view too_large) {
+  if (holds_nul(path)) return system_failure(ENOENT);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return system_failure(errno);
   if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > limit) return fail(std::string(too_large));
@@ -88,9 +103,9 @@ Expected<std::string> read_bounded_file(const std::filesystem::path& path, std::
   return content;
 }
 
-Expected<std::optional<std::string>> read_if_regular_file(const std::filesystem::path& path) {
+Expected<std::optional<std::string>> read_if_regular_file(const std::filesystem::path& path, std::size_t ceiling) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::optional<std::string>();
+  if (holds_nul(path) || ::stat(path.c_str(), &info) != 0) return std::optional<std::string>();
   // Reading a folder fails on Linux; say so rather than treat it as absent.
   if (S_ISDIR(info.st_mode)) return system_failure(EISDIR);
   if (!S_ISREG(info.st_mode)) return std::optional<std::string>();
@@ -100,13 +115,15 @@ Expected<std::optional<std::string>> read_if_regular_file(const std::filesystem:
   if (::fstat(file.get(), &info) != 0) return system_failure(errno);
   if (S_ISDIR(info.st_mode)) return system_failure(EISDIR);
   if (!S_ISREG(info.st_mode)) return std::optional<std::string>();
-  auto content =
-      read_up_to(file.get(), std::numeric_limits<std::size_t>::max(), static_cast<std::size_t>(info.st_size));
+  if (static_cast<std::uint64_t>(info.st_size) > ceiling) return system_failure(EFBIG);
+  auto content = read_up_to(file.get(), ceiling + 1, static_cast<std::size_t>(info.st_size));
   if (!content) return fail(std::move(content).error());
+  if (content->size() > ceiling) return system_failure(EFBIG);
   return std::optional<std::string>(std::move(content).value());
 }
 
 Expected<std::vector<std::string>> list_folder_names(const std::filesystem::path& folder) {
+  if (holds_nul(folder)) return system_failure(ENOENT);
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return system_failure(errno);
   std::vector<std::string> names;
@@ -132,6 +149,7 @@ Status<> create_folder(const std::filesystem::path& folder) {
   // exists"), so parents are created one by one rather than through
   // std::filesystem, which reports its own choice of error.
   if (folder.empty()) return done;
+  if (holds_nul(folder)) return system_failure(ENOENT);
   if (::mkdir(folder.c_str(), 0777) == 0) return done;
   int error = errno;
   if (error != ENOENT) {
@@ -149,6 +167,7 @@ Status<> create_folder(const std::filesystem::path& folder) {
 
 Status<> write_through_temporary(const std::filesystem::path& target, const std::filesystem::path& temporary,
                                  std::string_view bytes) {
+  if (holds_nul(target) || holds_nul(temporary)) return system_failure(ENOENT);
   // A leftover from an earlier failed write is removed rather than opened,
   // so a link planted at this name is never followed.
   if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return system_failure(errno);
@@ -171,6 +190,7 @@ Status<> write_through_temporary(const std::filesystem::path& target, const std:
 }
 
 Status<> remove_file(const std::filesystem::path& path) {
+  if (holds_nul(path)) return system_failure(ENOENT);
   if (::unlink(path.c_str()) != 0) return system_failure(errno);
   return done;
 }

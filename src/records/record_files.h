@@ -1,6 +1,9 @@
 #pragma once
 // File access shared by the theme store and the plugin manager. Every
-// failure is the system's text in the C locale with " (os error N)".
+// failure is the system's text in the C locale with " (os error N)"; a path
+// holding U+0000 names no file ("No such file or directory"), and running
+// out of memory while reading is the read's failure ("Cannot allocate
+// memory"), never the process's end.
 //
 // - Reads are bounded: at most `limit` + 1 bytes are ever read, so a file
 //   that grows after its size was checked still gets the size message, and
@@ -30,8 +33,10 @@ Expected<std::string> read_bounded_file(const std::filesystem::path& path, std::
 // The content of the file at `path` (links followed) when it is a regular
 // file; nothing when it is absent, unreachable or a special file such as a
 // FIFO (which is never opened for a blocking read); the system's text for a
-// folder or a failed read. There is no size limit.
-Expected<std::optional<std::string>> read_if_regular_file(const std::filesystem::path& path);
+// folder or a failed read. A file holding more than `ceiling` bytes fails
+// with the system's "File too large" text: the ceiling is not a format
+// rule, only what keeps a runaway file from taking the process's memory.
+Expected<std::optional<std::string>> read_if_regular_file(const std::filesystem::path& path, std::size_t ceiling);
 
 // The names of the entries of `folder` ("." and ".." aside) in ascending
 // byte order, or the system's text when the folder cannot be opened.

@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
+using namespace std::string_literals;
 
 constexpr std::string_view kTooLarge = "too large";
 
@@ -55,16 +56,45 @@ TEST(ReadBoundedFile, NeverOpensAFifo) {
   const auto fifo = dir.path() / "pipe.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(read_bounded_file(fifo, 10, kTooLarge).error(), kTooLarge);
-  auto optional = read_if_regular_file(fifo);
+  auto optional = read_if_regular_file(fifo, 100);
   ASSERT_TRUE(optional);
   EXPECT_FALSE(optional->has_value());
 }
 
 TEST(ReadIfRegularFile, IsNothingWhenAbsentAndAnErrorForAFolder) {
   TempDir dir;
-  EXPECT_FALSE(read_if_regular_file(dir.path() / "missing")->has_value());
-  EXPECT_EQ(read_if_regular_file(dir.path()).error(), "Is a directory (os error 21)");
-  EXPECT_EQ(**read_if_regular_file(dir.write("x", "content")), "content");
+  EXPECT_FALSE(read_if_regular_file(dir.path() / "missing", 100)->has_value());
+  EXPECT_EQ(read_if_regular_file(dir.path(), 100).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(**read_if_regular_file(dir.write("x", "content"), 100), "content");
+}
+
+TEST(ReadIfRegularFile, ReadsUpToTheCeilingInclusiveAndCallsMoreTooLarge) {
+  TempDir dir;
+  EXPECT_EQ(**read_if_regular_file(dir.write("exact", std::string(10, 'a')), 10), std::string(10, 'a'));
+  EXPECT_EQ(read_if_regular_file(dir.write("over", std::string(11, 'a')), 10).error(), "File too large (os error 27)");
+  // A file that reports 0 bytes and then delivers more is stopped all the same.
+  EXPECT_EQ(read_if_regular_file("/proc/self/status", 16).error(), "File too large (os error 27)");
+}
+
+// A text holding U+0000 would reach the system cut short at the NUL and
+// name the file before it: every operation treats it as naming nothing.
+TEST(RecordFiles, APathHoldingNulNamesNoFile) {
+  TempDir dir;
+  const auto existing = dir.write("t.json", "{}");
+  const fs::path cut(existing.native() + "\0/no/such/file.txt"s);
+  const std::string not_found = "No such file or directory (os error 2)";
+  EXPECT_EQ(read_bounded_file(cut, 100, kTooLarge).error(), not_found);
+  auto optional = read_if_regular_file(cut, 100);
+  ASSERT_TRUE(optional);
+  EXPECT_FALSE(optional->has_value());
+  EXPECT_EQ(list_folder_names(fs::path(dir.path().native() + "\0x"s)).error(), not_found);
+  EXPECT_EQ(create_folder(fs::path(dir.path().native() + "/new\0x"s)).error(), not_found);
+  EXPECT_FALSE(fs::exists(dir.path() / "new"));
+  EXPECT_EQ(write_through_temporary(cut, dir.path() / "t.tmp", "replaced").error(), not_found);
+  EXPECT_EQ(write_through_temporary(dir.path() / "u.json", cut, "replaced").error(), not_found);
+  EXPECT_EQ(remove_file(cut).error(), not_found);
+  EXPECT_EQ(read_file(existing), "{}");
+  EXPECT_EQ(*list_folder_names(dir.path()), (std::vector<std::string>{"t.json"}));
 }
 
 TEST(ListFolderNames, SortsNamesByTheirBytes) {
