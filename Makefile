@@ -43,6 +43,7 @@ test: build asan tests/node_modules/.package-lock.json
 
 test-unit:
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -R '^unit$$'
+	ctest --test-dir $(BUILD) --output-on-failure -R '^capped_memory$$'
 
 test-startup:
 	ctest --test-dir $(BUILD) --output-on-failure -R '^startup_'

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +13,13 @@
 namespace orvane::knowledge {
 namespace {
 
-bool read_to_end(int fd, std::string& content) {
+// Reads at most `limit` + 1 bytes, so that a file that grew past the limit
+// since it was examined is caught without reading all of it.
+bool read_up_to_limit(int fd, std::size_t limit, std::string& content) {
   char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  while (content.size() <= limit) {
+    const std::size_t wanted = std::min(sizeof buffer, limit + 1 - content.size());
+    const ssize_t got = ::read(fd, buffer, wanted);
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -22,6 +27,7 @@ bool read_to_end(int fd, std::string& content) {
     if (got == 0) return true;
     content.append(buffer, static_cast<std::size_t>(got));
   }
+  return false;
 }
 
 }  // namespace
@@ -37,11 +43,16 @@ bool read_document_text(int root_fd, std::string_view relative_path, std::string
   if (!file) return false;
   struct stat status;
   if (fstat(file->get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  // The size is a hint only: the file may change while it is read, and a
-  // sparse file may claim far more than it will ever give.
-  constexpr off_t kLargestReservation = off_t{256} * 1024 * 1024;
-  content.reserve(static_cast<std::size_t>(std::clamp<off_t>(status.st_size, 0, kLargestReservation)) + 1);
-  return read_to_end(file->get(), content) && is_valid_utf8(content);
+  if (static_cast<std::uint64_t>(status.st_size) > kIndexReadLimit) return false;
+  // Running out of memory is one more reason a file cannot be read: the
+  // document is skipped and the rebuild goes on.
+  try {
+    content.reserve(static_cast<std::size_t>(status.st_size) + 1);
+    return read_up_to_limit(file->get(), kIndexReadLimit, content) && is_valid_utf8(content);
+  } catch (const std::bad_alloc&) {
+    content = std::string();
+    return false;
+  }
 }
 
 }  // namespace orvane::knowledge

@@ -1,12 +1,14 @@
 #pragma once
 // Reading a document's text for the index rebuild: the whole file as strict
-// UTF-8, with no size limit. The file is opened below the workspace root
+// UTF-8, up to kIndexReadLimit bytes. The file is opened below the workspace root
 // without following any link and without blocking, and read only when what
 // was opened is a regular file, so a FIFO or a device put in a document's
 // place can neither hang the rebuild nor feed it. Every failure (missing,
-// no permission, not a regular file, ill-formed UTF-8) is the same "no
-// text": the rebuild skips such a document without a word.
+// no permission, not a regular file, ill-formed UTF-8, larger than the
+// limit, no memory left) is the same "no text": the rebuild skips such a
+// document without a word.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,6 +16,13 @@
 #include "workspace/safe_open.h"
 
 namespace orvane::knowledge {
+
+// The largest file the rebuild reads, 64 MiB. Larger than the 20 MiB that a
+// document may have to be shown, so a note too long to display still has
+// its links and headings indexed; small enough that one file can neither
+// exhaust memory nor hold the window for more than a moment (a file whose
+// size is reported larger, or that grows past it while read, is skipped).
+inline constexpr std::size_t kIndexReadLimit = 64 * 1024 * 1024;
 
 // The workspace root opened for lookups below it; an invalid descriptor
 // when it cannot be opened, and then every read below it fails.
