@@ -36,14 +36,26 @@ struct RawEntry {
 };
 
 struct PendingFolder {
-  std::string raw_relative;  // bytes, from the root
+  std::string raw_name;  // the folder's own name; for the first folder, its path below the root
   std::string relative_text;
   std::string name;
 };
 
+// Which folder a descriptor names, so that one reached again by ".." can be
+// checked to be the very folder that was listed.
+struct FolderIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+};
+
 // One folder whose listing is done and whose subfolders are being scanned.
+// Its descriptor is open only while no subfolder of it is being scanned, so
+// the scan holds a fixed number of descriptors however deep the tree is.
 struct Frame {
   PendingFolder folder;
+  FolderIdentity identity;
+  FileDescriptor descriptor;
   std::vector<FileNode> nodes;
   std::vector<PendingFolder> subfolders;  // in listing order
   std::size_t next_subfolder = 0;
@@ -55,6 +67,12 @@ std::string join(const std::string& parent, std::string_view name) {
   joined += '/';
   joined += name;
   return joined;
+}
+
+std::optional<FolderIdentity> identity_of(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  return FolderIdentity{status.st_dev, status.st_ino};
 }
 
 // Every entry of the listing, in raw byte order, so that names with equal
@@ -80,41 +98,45 @@ unsigned char entry_type(int folder_fd, const RawEntry& entry) {
 
 // A file node for a regular Markdown file, or nothing for anything else
 // (including a file that vanished since the listing).
-std::optional<FileNode> make_file_node(int folder_fd, const RawEntry& entry, const PendingFolder& folder,
-                                       std::string name) {
+std::optional<FileNode> make_file_node(int folder_fd, const RawEntry& entry, const PendingFolder& folder) {
   if (!has_markdown_extension(entry.name)) return std::nullopt;
   struct stat status;
   if (fstatat(folder_fd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   if (!S_ISREG(status.st_mode)) return std::nullopt;
   FileNode node;
-  node.relative_path = join(folder.relative_text, name);
-  node.name = std::move(name);
+  node.relative_path = join(folder.relative_text, entry.name);
+  node.name = entry.name;
   node.kind = FileKind::kFile;
   node.size = static_cast<std::uint64_t>(status.st_size);
   node.modified_at = unix_seconds(status.st_mtim);
   return node;
 }
 
-// Lists `folder`: its Markdown files become nodes, its subfolders wait.
-CommandResult<Frame> list_folder(int root_fd, PendingFolder folder, std::uint64_t& counter) {
-  auto opened = open_beneath(root_fd, folder.raw_relative, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
-  if (!opened) return fail(permission_denied());
-  const int folder_fd = opened->get();
-  Listing listing(fdopendir(folder_fd));
+// Lists the folder open at `folder_fd`: its Markdown files become nodes, its
+// subfolders wait. The descriptor stays with the frame for opening them.
+CommandResult<Frame> list_folder(FileDescriptor folder_fd, PendingFolder folder, std::uint64_t& counter) {
+  const auto identity = identity_of(folder_fd.get());
+  if (!identity) return fail(permission_denied());
+  FileDescriptor listed_fd(::dup(folder_fd.get()));
+  if (listed_fd.get() < 0) return fail(permission_denied());
+  Listing listing(fdopendir(listed_fd.get()));
   if (!listing) return fail(permission_denied());
-  opened->release();  // now owned by the listing
+  listed_fd.release();  // now owned by the listing
 
-  Frame frame{std::move(folder), {}, {}, 0};
+  Frame frame{std::move(folder), *identity, std::move(folder_fd), {}, {}, 0};
+  const int fd = frame.descriptor.get();
   for (const RawEntry& entry : read_listing(listing.get())) {
-    std::string name = to_lossy_utf8(entry.name);
-    if (is_skipped_name(name)) continue;
-    switch (entry_type(folder_fd, entry)) {
+    // A name that is not UTF-8 has no text of its own: as lossy text it could
+    // not be opened again and two such names could take the same path, so
+    // the entry is left out like a link.
+    if (!is_valid_utf8(entry.name) || is_skipped_name(entry.name)) continue;
+    switch (entry_type(fd, entry)) {
       case DT_DIR:
-        frame.subfolders.push_back(PendingFolder{join(frame.folder.raw_relative, entry.name),
-                                                 join(frame.folder.relative_text, name), name});
+        frame.subfolders.push_back(
+            PendingFolder{entry.name, join(frame.folder.relative_text, entry.name), entry.name});
         break;
       case DT_REG:
-        if (auto node = make_file_node(folder_fd, entry, frame.folder, std::move(name))) {
+        if (auto node = make_file_node(fd, entry, frame.folder)) {
           frame.nodes.push_back(std::move(*node));
           ++counter;
         }
@@ -124,6 +146,30 @@ CommandResult<Frame> list_folder(int root_fd, PendingFolder folder, std::uint64_
     }
   }
   return frame;
+}
+
+// Opens `name`, a subfolder of the folder open at `parent_fd`, without
+// following a link: a folder swapped for a link since the listing fails.
+CommandResult<FileDescriptor> open_subfolder(int parent_fd, const std::string& name) {
+  const int fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(permission_denied());
+  return FileDescriptor(fd);
+}
+
+// Opens again the folder of `stack.back()`, whose subfolder open at
+// `child_fd` has just been scanned: through "..", which costs one step
+// however deep the folder lies, and only if that leads to the same folder.
+// Should the subfolder have been moved meanwhile, the folder is walked to
+// again from the root, name by name, and must still be the same folder.
+CommandResult<FileDescriptor> reopen_parent(int root_fd, int child_fd, const std::vector<Frame>& stack) {
+  const Frame& parent = stack.back();
+  FileDescriptor up(openat(child_fd, "..", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+  if (up.get() >= 0 && identity_of(up.get()) == parent.identity) return up;
+  std::string path;
+  for (const Frame& frame : stack) path = join(path, frame.folder.raw_name);
+  auto walked = open_beneath_by_walk(root_fd, path, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (!walked || identity_of(walked->get()) != parent.identity) return fail(permission_denied());
+  return std::move(*walked);
 }
 
 FileNode make_folder_node(Frame&& frame) {
@@ -174,7 +220,9 @@ CommandResult<std::vector<FileNode>> scan_workspace_dir(const std::filesystem::p
   if (root_fd.get() < 0) return fail(permission_denied());
 
   PendingFolder start{raw_relative_path(root, folder), workspace_relative_path(root, folder), std::string()};
-  auto first = list_folder(root_fd.get(), std::move(start), counter);
+  auto start_fd = open_beneath(root_fd.get(), start.raw_name, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (!start_fd) return fail(permission_denied());
+  auto first = list_folder(std::move(*start_fd), std::move(start), counter);
   if (!first) return fail(std::move(first).error());
   std::vector<Frame> stack;
   stack.push_back(std::move(*first));
@@ -182,7 +230,10 @@ CommandResult<std::vector<FileNode>> scan_workspace_dir(const std::filesystem::p
     Frame& top = stack.back();
     if (top.next_subfolder < top.subfolders.size()) {
       PendingFolder next = std::move(top.subfolders[top.next_subfolder++]);
-      auto listed = list_folder(root_fd.get(), std::move(next), counter);
+      auto opened = open_subfolder(top.descriptor.get(), next.raw_name);
+      if (!opened) return fail(std::move(opened).error());
+      top.descriptor = FileDescriptor();
+      auto listed = list_folder(std::move(*opened), std::move(next), counter);
       if (!listed) return fail(std::move(listed).error());
       stack.push_back(std::move(*listed));
       continue;
@@ -191,6 +242,9 @@ CommandResult<std::vector<FileNode>> scan_workspace_dir(const std::filesystem::p
     stack.pop_back();
     sort_file_nodes(finished.nodes);
     if (stack.empty()) return std::move(finished.nodes);
+    auto reopened = reopen_parent(root_fd.get(), finished.descriptor.get(), stack);
+    if (!reopened) return fail(std::move(reopened).error());
+    stack.back().descriptor = std::move(*reopened);
     // A folder with no Markdown file at any depth is left out.
     if (!finished.nodes.empty()) stack.back().nodes.push_back(make_folder_node(std::move(finished)));
   }

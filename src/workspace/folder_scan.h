@@ -5,10 +5,14 @@
 //
 // Linux rules: the root is canonicalised with realpath; every symbolic link
 // below it, to a file or a folder, is skipped and never followed; only
-// regular files are documents. Folders are opened below the root without
-// following links, so a folder swapped for a link during the scan cannot
-// lead out of it. The scan works from a list rather than by recursion, so
-// deep nesting cannot exhaust the stack.
+// regular files are documents; a name that is not valid UTF-8 is skipped
+// too, file or folder, since its text could neither be opened again nor
+// told apart from another such name. Each folder is opened from its
+// parent's descriptor without following links, so a folder swapped for a
+// link during the scan cannot lead out of it, and a tree nested beyond the
+// system's path length opens like any other. The scan works from a list
+// rather than by recursion and keeps a fixed number of descriptors open, so
+// deep nesting exhausts neither the stack nor the descriptors.
 
 #include <dirent.h>
 

@@ -70,8 +70,10 @@ Expected<FileDescriptor, int> open_beneath(int root_fd, std::string_view relativ
   if (!openat2_missing) {
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
     auto opened = open_with_openat2(root_fd, path, flags);
-    if (opened || opened.error() != ENOSYS) return opened;
-    openat2_missing = true;
+    // A path longer than the system takes in one call can still be walked
+    // one name at a time, under the same rules.
+    if (opened || (opened.error() != ENOSYS && opened.error() != ENAMETOOLONG)) return opened;
+    if (opened.error() == ENOSYS) openat2_missing = true;
   }
   return open_beneath_by_walk(root_fd, relative, flags);
 }

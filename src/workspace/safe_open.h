@@ -34,7 +34,8 @@ class FileDescriptor {
 // (O_CLOEXEC is added). A symbolic link in any component, the last one
 // included, fails the open, and so does a ".." component. Uses openat2 with
 // RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH, or an O_NOFOLLOW walk where the
-// kernel lacks it. Fails with errno.
+// kernel lacks it or the path is longer than one call takes (PATH_MAX).
+// Fails with errno.
 Expected<FileDescriptor, int> open_beneath(int root_fd, std::string_view relative, int flags);
 
 // The same, always with the O_NOFOLLOW walk (the fallback, for tests).

@@ -1,6 +1,8 @@
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +27,57 @@ std::filesystem::path TempDir::write(const std::string& relative, const std::str
   std::filesystem::create_directories(target.parent_path());
   std::ofstream(target, std::ios::binary) << content;
   return target;
+}
+
+DeepChain::DeepChain(const std::filesystem::path& parent, std::vector<std::string> names, std::string file,
+                     const std::string& content)
+    : parent_(parent), names_(std::move(names)), file_(std::move(file)) {
+  int current = open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string& name : names_) {
+    if (current < 0) return;
+    const int next = mkdirat(current, name.c_str(), 0755) == 0
+                         ? openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                         : -1;
+    close(current);
+    current = next;
+  }
+  if (current < 0) return;
+  const int fd = openat(current, file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  close(current);
+  if (fd < 0) return;
+  made_ = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  close(fd);
+}
+
+DeepChain::~DeepChain() {
+  // Down to the deepest folder that exists, then up through "..", removing
+  // each folder from its parent.
+  int current = open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::size_t depth = 0;
+  while (current >= 0 && depth < names_.size()) {
+    const int next = openat(current, names_[depth].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) break;
+    close(current);
+    current = next;
+    ++depth;
+  }
+  if (current < 0) return;
+  if (depth == names_.size()) unlinkat(current, file_.c_str(), 0);
+  while (depth > 0) {
+    const int up = openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(current);
+    current = up;
+    --depth;
+    if (current < 0) return;
+    unlinkat(current, names_[depth].c_str(), AT_REMOVEDIR);
+  }
+  close(current);
+}
+
+std::string DeepChain::relative_file() const {
+  std::string relative;
+  for (const std::string& name : names_) relative += name + "/";
+  return relative + file_;
 }
 
 std::string run_as_unprivileged_user(const std::function<std::string()>& work) {

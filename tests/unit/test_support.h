@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,29 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A chain of folders below `parent`, one inside the other, nested beyond the
+// system's path length, with one file at the bottom. Made and removed one
+// name at a time from each folder's descriptor, since no full path reaches
+// the bottom; removed on destruction.
+class DeepChain {
+ public:
+  // `names` from the top folder down; `file` and `content` at the bottom.
+  DeepChain(const std::filesystem::path& parent, std::vector<std::string> names, std::string file,
+            const std::string& content);
+  ~DeepChain();
+  DeepChain(const DeepChain&) = delete;
+  DeepChain& operator=(const DeepChain&) = delete;
+  bool made() const { return made_; }
+  // The bottom file's path below `parent`, '/'-separated.
+  std::string relative_file() const;
+
+ private:
+  std::filesystem::path parent_;
+  std::vector<std::string> names_;
+  std::string file_;
+  bool made_ = false;
 };
 
 // Runs `work` in a forked child that has dropped root's power to read any

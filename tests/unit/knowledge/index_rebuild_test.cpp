@@ -1,10 +1,12 @@
 #include "knowledge/index_rebuild.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "core/json_writer.h"
+#include "knowledge/document_text.h"
 #include "knowledge_fixture.h"
 
 namespace orvane {
@@ -120,6 +122,49 @@ TEST_F(IndexRebuildTest, IndexesLargeFilesAndKeepsAByteOrderMark) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM document_references WHERE context = CAST(X'EFBBBF' AS TEXT) || "
                   "'# Title [[large]]'"),
             1);
+}
+
+// A note nested beyond the system's path length is read name by name below
+// the root, and links reach it and leave it like any other.
+TEST_F(IndexRebuildTest, IndexesANoteNestedBeyondThePathLength) {
+  write("top.md", "[[bottom]]");
+  testing::DeepChain chain(folder_.path(), std::vector<std::string>(3000, "d"), "bottom.md", "# Bottom\n[[top]]\n");
+  ASSERT_TRUE(chain.made());
+  open();
+  const auto id = ids();
+  ASSERT_EQ(id.count(chain.relative_file()), 1u);
+  EXPECT_EQ(rebuild(), (IndexStats{2, 2, 2, 0, 0}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM document_headings WHERE title = 'Bottom'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM document_references WHERE target_document_id = '" + id.at("top.md") + "'"), 1);
+  const testing::CapturedAnswer answer =
+      call("resolve_wiki_link", {{"sourceDocumentId", id.at("top.md")}, {"rawTarget", "bottom"}});
+  ASSERT_TRUE(answer.ok) << answer.envelope;
+  EXPECT_EQ(answer.value.at("status"), "resolved");
+  EXPECT_EQ(answer.value.at("target").at("relativePath"), chain.relative_file());
+}
+
+// A file that claims more than the rebuild reads is skipped before any of
+// it is read, and the rest of the workspace is indexed.
+TEST_F(IndexRebuildTest, SkipsAFileLargerThanTheReadLimit) {
+  write("a.md", "[[huge]] [[b]]");
+  write("b.md", "[[a]]");
+  write("huge.md", "[[a]]");
+  ASSERT_EQ(truncate((folder_.path() / "huge.md").c_str(), off_t{1} << 40), 0);  // 1 TiB, sparse
+  open();
+  EXPECT_EQ(rebuild(), (IndexStats{2, 3, 3, 0, 0}));
+}
+
+TEST(DocumentText, ReadsUpToTheLimitInclusive) {
+  testing::TempDir folder;
+  folder.write("exact.md", "");
+  folder.write("over.md", "");
+  ASSERT_EQ(truncate((folder.path() / "exact.md").c_str(), knowledge::kIndexReadLimit), 0);
+  ASSERT_EQ(truncate((folder.path() / "over.md").c_str(), knowledge::kIndexReadLimit + 1), 0);
+  const FileDescriptor root = knowledge::open_root_folder(folder.path());
+  std::string text;
+  ASSERT_TRUE(knowledge::read_document_text(root.get(), "exact.md", text));
+  EXPECT_EQ(text.size(), knowledge::kIndexReadLimit);
+  EXPECT_FALSE(knowledge::read_document_text(root.get(), "over.md", text));
 }
 
 TEST_F(IndexRebuildTest, EmptyWorkspaceCountsNothing) {

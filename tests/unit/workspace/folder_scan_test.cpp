@@ -159,17 +159,24 @@ TEST_F(FolderScan, RootIsCanonicalAndNamedAfterItsLastComponent) {
   EXPECT_EQ(relative->root, root() / "notes");
 }
 
-TEST_F(FolderScan, InvalidUtf8NamesBecomeReplacementCharacters) {
-  write("bad\xff/a\xfe.md");
-  const auto opened = open_ok(temp_.path() / "bad\xff");
-  EXPECT_EQ(opened.info.name, "Markdown Workspace");
-  EXPECT_EQ(opened.info.path, root().native() + "/bad\xEF\xBF\xBD");
-  ASSERT_EQ(opened.info.files.size(), 1u);
-  EXPECT_EQ(opened.info.files[0].name, "a\xEF\xBF\xBD.md");
-  EXPECT_EQ(opened.info.files[0].relative_path, "a\xEF\xBF\xBD.md");
-
+// A name that is not UTF-8 has no text that could open it again, and two of
+// them could take one path: such files and folders are left out like links.
+TEST_F(FolderScan, NamesThatAreNotUtf8AreLeftOut) {
+  for (const char* path : {"bad\xff.md", "bad\xfe.md", "ok.md", "folder\xff/inside.md", "sub/ok\xc3\xa9.md",
+                           "sub/half\xc3.md"}) {
+    write(path);
+  }
   const auto whole = open_ok(temp_.path());
-  EXPECT_EQ(tree_of(whole), (std::vector<std::string>{"bad\xEF\xBF\xBD/", "bad\xEF\xBF\xBD/a\xEF\xBF\xBD.md"}));
+  EXPECT_EQ(tree_of(whole), (std::vector<std::string>{"sub/", "sub/ok\xC3\xA9.md", "ok.md"}));
+  EXPECT_EQ(whole.info.markdown_count, 2u);
+
+  // The chosen folder itself may have such a name: it opens under the
+  // fallback name, and only its entries follow the rule.
+  write("folder\xff/fine.md");
+  const auto opened = open_ok(temp_.path() / "folder\xff");
+  EXPECT_EQ(opened.info.name, "Markdown Workspace");
+  EXPECT_EQ(opened.info.path, root().native() + "/folder\xEF\xBF\xBD");
+  EXPECT_EQ(tree_of(opened), (std::vector<std::string>{"fine.md", "inside.md"}));
 }
 
 struct OpenFailure {
@@ -290,6 +297,47 @@ TEST_F(FolderScan, DeepNestingNeedsNoDeepStack) {
   EXPECT_EQ(depth, 1000);
   EXPECT_EQ(node->relative_path, deep + "bottom.md");
 }
+
+struct DeepShape {
+  const char* name;
+  std::size_t levels;
+  std::size_t name_length;
+};
+
+class FolderScanBeyondPathMax : public FolderScan, public ::testing::WithParamInterface<DeepShape> {};
+
+// Every folder is opened from its parent, so no path the system would have
+// to take whole (at most PATH_MAX, 4,096 bytes) is ever formed.
+TEST_P(FolderScanBeyondPathMax, OpensAndListsTheDeepestNote) {
+  const DeepShape& shape = GetParam();
+  write("top.md");
+  std::vector<std::string> names;
+  for (std::size_t level = 0; level < shape.levels; ++level) {
+    names.push_back(std::string(shape.name_length - 1, 'a' + static_cast<char>(level % 26)) + "d");
+  }
+  testing::DeepChain chain(temp_.path(), names, "bottom.md", "# Bottom");
+  ASSERT_TRUE(chain.made());
+  ASSERT_GT(chain.relative_file().size(), 4096u);
+
+  const auto opened = open_ok(temp_.path());
+  EXPECT_EQ(opened.info.markdown_count, 2u);
+  ASSERT_EQ(opened.info.files.size(), 2u);
+  const FileNode* node = &opened.info.files[0];
+  std::size_t depth = 1;
+  while (!node->children.empty()) {
+    node = &node->children[0];
+    ++depth;
+  }
+  EXPECT_EQ(depth, shape.levels + 1);
+  EXPECT_EQ(node->kind, FileKind::kFile);
+  EXPECT_EQ(node->relative_path, chain.relative_file());
+  EXPECT_EQ(opened.info.files[1].relative_path, "top.md");
+}
+
+INSTANTIATE_TEST_SUITE_P(, FolderScanBeyondPathMax,
+                         ::testing::Values(DeepShape{"ThreeThousandOneLetterFolders", 3000, 1},
+                                           DeepShape{"TwentyOneLongNames", 21, 202}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvane
