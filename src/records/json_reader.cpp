@@ -16,7 +16,8 @@ constexpr std::string_view kEofValue = "EOF while parsing a value";
 constexpr std::string_view kEofString = "EOF while parsing a string";
 constexpr std::string_view kInvalidNumber = "invalid number";
 constexpr std::string_view kInvalidEscape = "invalid escape";
-constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
+constexpr std::string_view kLoneLeadingSurrogate = "lone leading surrogate in hex escape";
+constexpr std::string_view kLoneTrailingSurrogate = "lone trailing surrogate in hex escape";
 constexpr std::string_view kEndOfHexEscape = "unexpected end of hex escape";
 constexpr std::string_view kTrailingComma = "trailing comma";
 constexpr std::string_view kTrailingCharacters = "trailing characters";
@@ -137,7 +138,7 @@ ReadStatus JsonReader::parse_unicode_escape(std::string& out) {
   auto first = decode_hex_escape();
   if (!first) return fail(std::move(first).error());
   const std::uint16_t lead = *first;
-  if (lead >= 0xDC00 && lead <= 0xDFFF) return fail(error(std::string(kLoneSurrogate)));
+  if (lead >= 0xDC00 && lead <= 0xDFFF) return fail(error(std::string(kLoneTrailingSurrogate)));
   if (lead < 0xD800 || lead > 0xDBFF) {
     append_utf8(out, lead);
     return done;
@@ -150,7 +151,7 @@ ReadStatus JsonReader::parse_unicode_escape(std::string& out) {
   auto second = decode_hex_escape();
   if (!second) return fail(std::move(second).error());
   const std::uint16_t trail = *second;
-  if (trail < 0xDC00 || trail > 0xDFFF) return fail(error(std::string(kLoneSurrogate)));
+  if (trail < 0xDC00 || trail > 0xDFFF) return fail(error(std::string(kLoneLeadingSurrogate)));
   append_utf8(out, ((static_cast<std::uint32_t>(lead - 0xD800) << 10) | (trail - 0xDC00)) + 0x10000);
   return done;
 }
@@ -168,7 +169,7 @@ ReadResult<JsonNumber> JsonReader::parse_number(bool positive) {
       if (!is_digit(*next)) break;
       const std::uint64_t digit = *next - '0';
       if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-        return parse_digits_as_float(start);
+        return parse_beyond_u64(start);
       }
       significand = significand * 10 + digit;
       eat();
@@ -180,9 +181,23 @@ ReadResult<JsonNumber> JsonReader::parse_number(bool positive) {
     return parse_digits_as_float(start);
   }
   if (positive) return JsonNumber(significand);
+  if (significand == 0) return JsonNumber(-0.0);
   const auto negated = static_cast<std::int64_t>(std::uint64_t{0} - significand);
-  if (negated >= 0) return JsonNumber(-static_cast<double>(significand));
+  if (negated >= 0) return JsonNumber(WideInteger{std::string(bytes_.substr(start, index_ - start))});
   return JsonNumber(negated);
+}
+
+// A number whose digits have outgrown 64 bits: still an integer when no
+// fraction or exponent follows, so that a range check names it as written.
+ReadResult<JsonNumber> JsonReader::parse_beyond_u64(std::size_t start) {
+  while (auto next = peek()) {
+    if (!is_digit(*next)) break;
+    eat();
+  }
+  if (auto next = peek(); next && (*next == '.' || *next == 'e' || *next == 'E')) {
+    return parse_digits_as_float(start);
+  }
+  return JsonNumber(WideInteger{std::string(bytes_.substr(start, index_ - start))});
 }
 
 // The rest of a number that is not a 64-bit integer: more digits, a

@@ -77,6 +77,7 @@ class JsonReader {
   ReadStatus parse_escape(std::string& out);
   ReadStatus parse_unicode_escape(std::string& out);
   ReadResult<std::uint16_t> decode_hex_escape();
+  ReadResult<JsonNumber> parse_beyond_u64(std::size_t start);
   ReadResult<JsonNumber> parse_digits_as_float(std::size_t start);
 
   std::string_view bytes_;

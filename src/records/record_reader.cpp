@@ -209,12 +209,23 @@ ReadResult<std::size_t> read_enum(JsonReader& reader, std::span<const std::strin
   if (*next == '"') return read_variant_name(reader, names);
   if (*next != '{') return fail(reader.peek_error("expected value"));
   reader.eat();
+  // The syntax rules of every object hold here too: a key is a string, and
+  // a comma never stands before the closing brace.
+  if (const auto key = reader.skip_whitespace(); key && *key != '"' && *key != '}') {
+    return fail(reader.peek_error("key must be a string"));
+  }
   auto index = read_variant_name(reader, names);
   if (!index) return index;
   if (auto colon = reader.parse_object_colon(); !colon) return fail(std::move(colon).error());
   if (auto unit = read_unit(reader); !unit) return fail(std::move(unit).error());
   const auto after = reader.skip_whitespace();
   if (!after) return fail(reader.error("EOF while parsing an object"));
+  if (*after == ',') {
+    const ReadError second_member = reader.error("expected value");
+    reader.eat();
+    if (reader.skip_whitespace() == '}') return fail(reader.peek_error("trailing comma"));
+    return fail(second_member);
+  }
   if (*after != '}') return fail(reader.error("expected value"));
   reader.eat();
   return index;

@@ -38,6 +38,7 @@ std::string describe_number(const JsonNumber& number) {
   if (const auto* signed_value = std::get_if<std::int64_t>(&number)) {
     return "integer `" + std::to_string(*signed_value) + "`";
   }
+  if (const auto* wide_value = std::get_if<WideInteger>(&number)) return "integer `" + wide_value->text + "`";
   return "floating point `" + format_float(std::get<double>(number)) + "`";
 }
 

@@ -9,10 +9,18 @@
 
 namespace orvane::records {
 
+// A whole number written without fraction or exponent that fits neither 64-bit
+// type, kept as written ("99999999999999999999", "-9223372036854775809"): it
+// is still an integer, only out of every integer type's range.
+struct WideInteger {
+  std::string text;
+};
+
 // A number as the reader classifies it: digits only (U64), a minus sign and
-// digits that fit a signed 64-bit integer (I64), anything else (F64; this
-// includes -0, fractions, exponents and integers too long for 64 bits).
-using JsonNumber = std::variant<std::uint64_t, std::int64_t, double>;
+// digits that fit a signed 64-bit integer (I64), longer whole numbers
+// (WideInteger), anything else (F64; this includes -0, fractions and
+// exponents).
+using JsonNumber = std::variant<std::uint64_t, std::int64_t, WideInteger, double>;
 
 // The reader's description of a number, as invalid-type and invalid-value
 // texts show it: "integer `5`", "floating point `1.5`".

@@ -51,13 +51,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Exponent", "1e2", "invalid type: floating point `100.0`, expected u8 at line 1 column 3"},
         ReadCase{"NegativeZero", "-0", "invalid type: floating point `-0.0`, expected u8 at line 1 column 2"},
         ReadCase{"TooLongForU64", "99999999999999999999",
-                 "invalid type: floating point `1e20`, expected u8 at line 1 column 20"},
+                 "invalid value: integer `99999999999999999999`, expected u8 at line 1 column 20"},
+        ReadCase{"NegativeTooLongForI64", "-99999999999999999999",
+                 "invalid value: integer `-99999999999999999999`, expected u8 at line 1 column 21"},
+        ReadCase{"TooLongWithFraction", "99999999999999999999.0",
+                 "invalid type: floating point `1e20`, expected u8 at line 1 column 22"},
+        ReadCase{"TooLongWithExponent", "99999999999999999999e0",
+                 "invalid type: floating point `1e20`, expected u8 at line 1 column 22"},
         ReadCase{"U64Max", "18446744073709551615",
                  "invalid value: integer `18446744073709551615`, expected u8 at line 1 column 20"},
         ReadCase{"I64Min", "-9223372036854775808",
                  "invalid value: integer `-9223372036854775808`, expected u8 at line 1 column 20"},
         ReadCase{"BelowI64", "-9223372036854775809",
-                 "invalid type: floating point `-9.223372036854776e18`, expected u8 at line 1 column 20"},
+                 "invalid value: integer `-9223372036854775809`, expected u8 at line 1 column 20"},
+        ReadCase{"BelowI64BeyondU64", "-18446744073709551616",
+                 "invalid value: integer `-18446744073709551616`, expected u8 at line 1 column 21"},
         ReadCase{"SmallFraction", "0.0001", "invalid type: floating point `0.0001`, expected u8 at line 1 column 6"},
         ReadCase{"TinyFraction", "15e-8", "invalid type: floating point `1.5e-7`, expected u8 at line 1 column 5"},
         ReadCase{"DigitString", "\"12\"", "invalid type: string \"12\", expected u8 at line 1 column 4"},
@@ -102,13 +110,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
         ReadCase{"InvalidUtf8", "\"a\xFF\"", "invalid unicode code point at line 1 column 4"},
         ReadCase{"EncodedSurrogate", "\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 5"},
-        ReadCase{"TrailingSurrogate", "\"\\ude00\"", "lone leading surrogate in hex escape at line 1 column 7"},
+        ReadCase{"TrailingSurrogate", "\"\\ude00\"", "lone trailing surrogate in hex escape at line 1 column 7"},
+        ReadCase{"FirstTrailingSurrogate", "\"\\udc00\"", "lone trailing surrogate in hex escape at line 1 column 7"},
+        ReadCase{"TwoTrailingSurrogates", "\"\\udc00\\udc00\"",
+                 "lone trailing surrogate in hex escape at line 1 column 7"},
         ReadCase{"UnpairedLead", "\"\\ud83d\"", "unexpected end of hex escape at line 1 column 8"},
         ReadCase{"LeadThenBmp", "\"\\ud83d\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
         ReadCase{"BadEscape", "\"\\x\"", "invalid escape at line 1 column 3"},
         ReadCase{"BadHex", "\"\\u12g4\"", "invalid escape at line 1 column 7"},
         ReadCase{"Unterminated", "\"abc", "EOF while parsing a string at line 1 column 4"},
         ReadCase{"Number", "5", "invalid type: integer `5`, expected a string at line 1 column 1"},
+        ReadCase{"WideInteger", "-99999999999999999999",
+                 "invalid type: integer `-99999999999999999999`, expected a string at line 1 column 21"},
         ReadCase{"Array", "[]", "invalid type: sequence, expected a string at line 1 column 0"}),
     case_name);
 
@@ -146,8 +159,19 @@ TEST(ReadEnum, AcceptsTheNameAsStringOrAsSingleMemberObjectWithNull) {
             "unknown variant `Dark`, expected `light` or `dark` at line 1 column 7");
   EXPECT_EQ(read_as_text("{\"dark\": 1}", read), "invalid type: integer `1`, expected unit at line 1 column 10");
   EXPECT_EQ(read_as_text("{\"dark\": null, \"light\": null}", read), "expected value at line 1 column 13");
-  EXPECT_EQ(read_as_text("{5: null}", read),
-            "invalid type: integer `5`, expected variant identifier at line 1 column 2");
+  EXPECT_EQ(read_as_text("{}", read), "expected value at line 1 column 2");
+}
+
+// The object form keeps the syntax rules of every object: a comma before the
+// closing brace and a key that is not a string are named as such.
+TEST(ReadEnum, ObjectFormNamesATrailingCommaAndANonStringKey) {
+  constexpr std::string_view names[] = {"light", "dark"};
+  auto read = [&](JsonReader& reader) { return read_enum(reader, names); };
+  EXPECT_EQ(read_as_text("{\"dark\": null,}", read), "trailing comma at line 1 column 15");
+  EXPECT_EQ(read_as_text("{\"dark\": null ,\n }", read), "trailing comma at line 2 column 2");
+  EXPECT_EQ(read_as_text("{5: null}", read), "key must be a string at line 1 column 2");
+  EXPECT_EQ(read_as_text("{ null: null}", read), "key must be a string at line 1 column 3");
+  EXPECT_EQ(read_as_text("{,}", read), "key must be a string at line 1 column 2");
   EXPECT_EQ(read_as_text("null", read), "expected value at line 1 column 1");
   EXPECT_EQ(read_as_text("1", read), "expected value at line 1 column 1");
 }
