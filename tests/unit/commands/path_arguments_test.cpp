@@ -62,14 +62,14 @@ class PathArguments : public ::testing::TestWithParam<PathCase> {
 
   CapturedAnswer call(const std::string& command, json payload) {
     std::optional<CapturedAnswer> answer;
-    auto invoke = make_call(command, shell::Payload(std::move(payload)), answer);
+    auto invoke = make_call(command, Payload(std::move(payload)), answer);
     EXPECT_TRUE(dispatch_command(invoke, states_));
     return answer.value_or(CapturedAnswer{});
   }
 
   TempDir data_;
   TempDir files_;
-  shell::StateRegistry states_;
+  StateRegistry states_;
 };
 
 TEST_P(PathArguments, ANulMakesThePathOneThatDoesNotExist) {
