@@ -92,6 +92,9 @@ describe('the shell layout with a tall workspace and a long document', () => {
     await driver.actions().scroll(0, 0, 0, deltaY, element).perform();
     // The driver delivers a wheel source's next turn only once its state is released.
     await driver.actions().clear();
+    // The scroll lands with the next frames the window draws; under the
+    // virtual display nothing else asks for them.
+    await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
   }
 
   async function waitForStillScroll(selector) {
