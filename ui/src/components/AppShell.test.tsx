@@ -100,4 +100,23 @@ describe('AppShell', () => {
     expect(screen.getByTestId('graph').dataset.center).toBe('null');
     expect(screen.getByRole('button', { name: '返回文档' })).toBeTruthy();
   });
+
+  it('gives each document a column of its own and keeps it when the same document is read again', () => {
+    useWorkspaceStore.setState({ workspace: NOTES, activeDocument: DOC });
+    render(<AppShell />);
+    const first = screen.getByTestId('document-column');
+    act(() => useWorkspaceStore.setState({ activeDocument: { ...DOC, content: '# Hello again' } }));
+    expect(screen.getByTestId('document-column')).toBe(first);
+    act(() => useWorkspaceStore.setState({ activeDocument: { ...DOC, documentId: 'd2' } }));
+    expect(screen.getByTestId('document-column')).not.toBe(first);
+  });
+
+  it('gives the main grid one row that the columns share, so each scrolls inside itself', () => {
+    render(<AppShell />);
+    const main = document.querySelector('main')!;
+    expect(main.className.split(' ')).toEqual(
+      expect.arrayContaining(['grid', 'min-h-0', 'flex-1', 'grid-cols-[260px_minmax(420px,1fr)_220px]', 'grid-rows-1']),
+    );
+    expect(screen.getByTestId('workspace-body').className).toContain('overflow-auto');
+  });
 });

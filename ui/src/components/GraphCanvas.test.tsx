@@ -7,12 +7,13 @@ interface FakeCore {
   options: Record<string, unknown>;
   handlers: Map<string, (event: { target: { id(): string } }) => void>;
   destroyed: boolean;
+  refits: unknown[][];
 }
 
 const cores: FakeCore[] = [];
 vi.mock('cytoscape', () => ({
   default: (options: Record<string, unknown>) => {
-    const core: FakeCore = { options, handlers: new Map(), destroyed: false };
+    const core: FakeCore = { options, handlers: new Map(), destroyed: false, refits: [] };
     cores.push(core);
     return {
       on: (event: string, selector: string, handler: (event: { target: { id(): string } }) => void) =>
@@ -20,6 +21,8 @@ vi.mock('cytoscape', () => ({
       destroy: () => {
         core.destroyed = true;
       },
+      resize: () => core.refits.push(['resize']),
+      fit: (...args: unknown[]) => core.refits.push(['fit', ...args]),
     };
   },
 }));
@@ -89,5 +92,15 @@ describe('GraphCanvas', () => {
     unmount();
     await settle();
     expect(cores).toHaveLength(0);
+  });
+
+  it('fits the graph into its box again when the window is resized, until it goes', async () => {
+    const { unmount } = render(<GraphCanvas data={DATA} theme={theme(1)} onNodeSelect={() => {}} />);
+    await settle();
+    window.dispatchEvent(new Event('resize'));
+    expect(cores[0].refits).toEqual([['resize'], ['fit', undefined, 48]]);
+    unmount();
+    window.dispatchEvent(new Event('resize'));
+    expect(cores[0].refits).toHaveLength(2);
   });
 });
