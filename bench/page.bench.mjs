@@ -1,17 +1,20 @@
 // The page's main road in the real application's web view (build/orvane-test
-// through WebKitWebDriver): documents of 10 KB to 5 MB in four shapes, timed
+// through WebKitWebDriver): documents of 10 KB to 5 MB in six shapes, timed
 // from the click on the file row to the first paint of the rendered article,
-// with the longest task in between. (Big folders: bench/folders.bench.mjs.)
+// with the longest main-thread task until the whole document is rendered and
+// while it is scrolled end to end, and the web process's memory after it.
+// Each figure stands beside its target. (Big folders: bench/folders.bench.mjs.)
 //
 // Each figure is printed beside a floor measured in the same run, in the same
 // window: the same text fetched through the bridge and painted as a plain
 // <pre>.
 //
-// Usage: node bench/page.bench.mjs [--quick] [--size=5MB]
-//   --quick stops at 1 MB; --size= keeps one document size.
+// Usage: node bench/page.bench.mjs [--quick] [--size=5MB] [--shapes=prose,maths]
+//   --quick stops at 1 MB; --size= keeps one document size; --shapes= keeps
+//   some shapes.
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
 import { spawnSync } from 'node:child_process';
-import { rmSync } from 'node:fs';
+import { readdirSync, readFileSync, rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 
 if (!process.env.DISPLAY) {
@@ -27,6 +30,7 @@ const { launchApp, makeFixture } = await import(new URL('../tests/e2e/lib/app.mj
 
 const quick = process.argv.includes('--quick');
 const onlySize = process.argv.find((argument) => argument.startsWith('--size='))?.slice('--size='.length);
+const onlyShapes = process.argv.find((argument) => argument.startsWith('--shapes='))?.slice('--shapes='.length).split(',');
 const SIZES = [
   ['10 KB', 10 * 1024],
   ['100 KB', 100 * 1024],
@@ -56,6 +60,9 @@ const SHAPES = {
     `${words(10)}:\n\n\`\`\`js\nfunction step${n}(input) {\n  const value = input * ${n};\n  // ${words(6)}\n  if (value > 10) return 'large';\n  return [value, "${words(2)}"].join(' ');\n}\n\`\`\`\n\n`,
   maths: (words, n) =>
     `${words(12)} $x_${n % 10}^2 + \\alpha = \\frac{${n}}{2}$ ${words(8)}.\n\n$$\n\\sum_{i=1}^{${n}} i^2 = \\frac{n(n+1)(2n+1)}{6}\n$$\n\n`,
+  // One unbroken run of "[[": a single paragraph, with no blank line to cut at.
+  brackets: () => '[['.repeat(50),
+  blocks: (words, n) => `${words(10)} ${n}.\n\n- ${words(3)}\n- ${words(2)}\n\n`,
 };
 
 function makeDocument(title, shape, bytes) {
@@ -109,9 +116,28 @@ const INSTALL = `
       await window.__bench.waitFor(shown);
       await window.__bench.nextPaint();
       const elapsed = performance.now() - started;
+      const longestToPaint = beat.longest;
+      // The rest of the document may still be arriving after the first paint.
+      await window.__bench.waitFor(() => !document.querySelector('article.markdown-body[aria-busy="true"]'));
+      await window.__bench.nextPaint();
+      const finished = performance.now() - started;
       beat.running = false;
       observer.disconnect();
-      return { elapsed, longest: beat.longest, committed: (committed ?? performance.now()) - started };
+      return { elapsed, finished, longest: beat.longest, longestToPaint, committed: (committed ?? performance.now()) - started };
+    },
+    // Scrolls the document column from top to bottom in at most 60 steps, a
+    // paint each, and gives the longest task meanwhile.
+    async scrollThrough() {
+      const column = document.querySelector('article.markdown-body').closest('section') ?? document.scrollingElement;
+      const beat = window.__bench.startHeartbeat();
+      const step = Math.max(column.clientHeight, column.scrollHeight / 60);
+      for (let top = 0; top < column.scrollHeight; top += step) {
+        column.scrollTop = top;
+        await window.__bench.nextPaint();
+      }
+      beat.running = false;
+      column.scrollTop = 0;
+      return beat.longest;
     },
     async paintPre(text) {
       const pre = document.createElement('pre');
@@ -126,11 +152,12 @@ const INSTALL = `
 
 const OPEN_DOCUMENT = `
   const done = arguments[arguments.length - 1];
-  const [path, title] = arguments;
+  const [path, title, scroll] = arguments;
   const shown = () => document.querySelector('article.markdown-body h1')?.textContent === title;
   window.__bench
     .timeClick('[data-testid="file-tree-row"][data-path="' + path + '"]', shown)
-    .then(done, (error) => done({ error: String(error) }));
+    .then(async (result) => done(scroll ? { ...result, scrolling: await window.__bench.scrollThrough() } : result))
+    .catch((error) => done({ error: String(error) }));
 `;
 
 const DOCUMENT_FLOOR = `
@@ -147,9 +174,49 @@ const DOCUMENT_FLOOR = `
   })().catch((error) => done({ error: String(error) }));
 `;
 
+// The targets each figure is held against: first paint by size; the longest
+// task and the memory for every size up to 5 MB; time per byte from 100 KB up.
+const PAINT_TARGET = { '10 KB': 250, '100 KB': 250, '1 MB': 1000 };
+const TASK_TARGET = 200;
+const MEMORY_TARGET = 1024;
+
+/** Resident memory of the web processes below the driver, in MB. */
+function webProcessMemory(rootPid) {
+  const parents = new Map();
+  const names = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const status = readFileSync(`/proc/${entry}/status`, 'utf8');
+      parents.set(Number(entry), Number(/^PPid:\s+(\d+)/m.exec(status)[1]));
+      names.set(Number(entry), /^Name:\s+(.*)$/m.exec(status)[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const below = (pid) => {
+    for (let current = parents.get(pid); current; current = parents.get(current)) if (current === rootPid) return true;
+    return false;
+  };
+  let kilobytes = 0;
+  for (const [pid, name] of names) {
+    if (!name.startsWith('WebKitWebProces') || !below(pid)) continue;
+    try {
+      kilobytes += Number(/^VmRSS:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return kilobytes / 1024;
+}
+
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
+}
+
+function bytesOf(label) {
+  return SIZES.find(([name]) => name === label)[1];
 }
 
 function checked(result) {
@@ -171,7 +238,7 @@ async function benchDocuments(app) {
   const files = { 'start.md': '# Start\n' };
   const cases = [];
   for (const [label, bytes] of SIZES) {
-    for (const shape of Object.keys(SHAPES)) {
+    for (const shape of Object.keys(SHAPES).filter((name) => !onlyShapes || onlyShapes.includes(name))) {
       const path = `${shape}-${bytes}.md`;
       const title = `${shape} ${label}`;
       files[path] = makeDocument(title, shape, bytes);
@@ -184,25 +251,32 @@ async function benchDocuments(app) {
       app.driver.executeScript('return document.querySelectorAll("[data-testid=file-tree-row]").length > 1'),
     );
     console.log('');
-    console.log('document            click → painted   floor (<pre>)   ratio   longest task   (read_markdown   pipeline+commit   style+layout+paint)');
+    console.log(
+      'document             painted (target)          floor (<pre>)   ratio   all rendered   longest task (target 200 ms): to paint / to end / scrolling   web process (target 1 GB)',
+    );
+    const perMegabyte = new Map();
     for (const { label, shape, path, title } of cases) {
       const runs = label === '10 KB' ? 5 : label === '100 KB' ? 3 : 1;
       const views = [];
       const floors = [];
       const longest = [];
-      const reads = [];
-      const commits = [];
+      const toPaint = [];
+      const finished = [];
+      const scrolling = [];
+      let memory = 0;
       try {
         for (let run = 0; run < runs; run += 1) {
           // Start each run from a small document so the old tree's removal is not counted.
           checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, 'start.md', 'Start'));
           const floorRun = checked(await app.driver.executeAsyncScript(DOCUMENT_FLOOR, path));
           floors.push(floorRun.elapsed);
-          reads.push(floorRun.read);
-          const view = checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, path, title));
+          const view = checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, path, title, run === runs - 1));
           views.push(view.elapsed);
           longest.push(view.longest);
-          commits.push(view.committed);
+          toPaint.push(view.longestToPaint);
+          finished.push(view.finished);
+          if (view.scrolling !== undefined) scrolling.push(view.scrolling);
+          memory = webProcessMemory(app.driverPid);
         }
       } catch (error) {
         console.log(`${`${label} ${shape}`.padEnd(20)}failed: ${error.message.split('\n')[0]}`);
@@ -210,12 +284,28 @@ async function benchDocuments(app) {
       }
       const view = median(views);
       const floor = median(floors);
-      const read = median(reads);
-      const commit = median(commits);
+      const target = PAINT_TARGET[label];
+      const paint = `${format(view)} (${target ? `≤ ${format(target)}, ${(view / target).toFixed(2)}×` : 'linear'})`;
+      const tasks = [median(toPaint), median(longest), scrolling.length ? median(scrolling) : NaN]
+        .map((ms) => (Number.isNaN(ms) ? '–' : `${format(ms)} (${(ms / TASK_TARGET).toFixed(1)}×)`))
+        .join(' / ');
       console.log(
-        `${`${label} ${shape}`.padEnd(20)}${format(view).padStart(15)}${format(floor).padStart(16)}${`${(view / floor).toFixed(1)}×`.padStart(8)}${format(median(longest)).padStart(15)}` +
-          `${format(read).padStart(17)}${format(Math.max(0, commit - read)).padStart(18)}${format(view - commit).padStart(21)}`,
+        `${`${label} ${shape}`.padEnd(20)}${paint.padStart(26)}${format(floor).padStart(16)}${`${(view / floor).toFixed(1)}×`.padStart(8)}${format(median(finished)).padStart(15)}` +
+          `   ${tasks.padEnd(56)}${`${memory.toFixed(0)} MB (${(memory / MEMORY_TARGET).toFixed(2)}×)`.padStart(22)}`,
       );
+      if (label !== '10 KB') {
+        const rates = perMegabyte.get(shape) ?? [];
+        rates.push([label, median(finished) / (bytesOf(label) / 2 ** 20)]);
+        perMegabyte.set(shape, rates);
+      }
+    }
+    // Linear growth keeps the time per megabyte (whole document rendered) flat
+    // from 100 KB up; the floor's time per megabyte is the same run's yardstick.
+    console.log('');
+    console.log('all rendered, per MB (target: no growth from 100 KB up)');
+    for (const [shape, rates] of perMegabyte) {
+      const first = rates[0][1];
+      console.log(`${shape.padEnd(10)}${rates.map(([label, rate]) => `${label}: ${format(rate)} (${(rate / first).toFixed(2)}×)`).join('   ')}`);
     }
   } finally {
     rmSync(folder, { recursive: true, force: true });

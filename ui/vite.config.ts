@@ -1,3 +1,5 @@
+import { fileURLToPath } from 'node:url';
+
 import { defineConfig } from 'vitest/config';
 
 export default defineConfig({
@@ -14,6 +16,19 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
     modulePreload: { polyfill: false },
   },
+  resolve: {
+    alias: {
+      // The Markdown parser decodes character references through this
+      // package, whose browser build asks a DOM element to do it; the
+      // rendering worker has no DOM, so every build takes the table-driven one.
+      'decode-named-character-reference': fileURLToPath(
+        new URL('./node_modules/decode-named-character-reference/index.js', import.meta.url),
+      ),
+    },
+  },
+  // The rendering worker is a module worker: an ordinary script file of the
+  // page, allowed by the policy's 'self', with no blob: or inline code.
+  worker: { format: 'es' },
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],

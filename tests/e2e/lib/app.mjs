@@ -121,6 +121,8 @@ export async function launchApp(options = {}) {
 
   const app = {
     driver,
+    /** The driver's process id: the application and its web process run below it. */
+    driverPid: driverProcess.pid,
     dataHome,
     home,
     appDataDir: join(dataHome, 'com.orvane.markdown-browser'),

@@ -70,13 +70,14 @@ describe('AppShell', () => {
     expect(screen.queryByText('正在读取文档…')).toBeNull();
   });
 
-  it('shows the error only in the welcome card, never over a shown document', () => {
+  it('shows the error only in the welcome card, never over a shown document', async () => {
     useWorkspaceStore.setState({ documentState: 'error', error: 'Markdown 文件超过 20 MB 限制' });
     render(<AppShell />);
     expect(screen.getByTestId('welcome-error').textContent).toBe('Markdown 文件超过 20 MB 限制');
     act(() => useWorkspaceStore.setState({ activeDocument: DOC }));
     expect(screen.queryByTestId('welcome-error')).toBeNull();
-    expect(screen.getByRole('heading', { name: 'Hello' }).id).toBe('hello');
+    // The document is rendered off the page's thread and arrives a moment later.
+    expect((await screen.findByRole('heading', { name: 'Hello' })).id).toBe('hello');
   });
 
   it('switches the side tab and the graph, keeping both across documents', () => {

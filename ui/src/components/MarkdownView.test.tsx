@@ -26,8 +26,8 @@ const pipelineRuns = vi.hoisted(() => ({ count: 0 }));
 vi.mock('../markdown/rehypeHeadingIds', async (importOriginal) => {
   const original = await importOriginal<typeof import('../markdown/rehypeHeadingIds')>();
   return {
-    default: () => {
-      const transform = original.default();
+    default: (options?: Parameters<typeof original.default>[0]) => {
+      const transform = original.default(options);
       return (tree: Parameters<typeof transform>[0]) => {
         pipelineRuns.count += 1;
         transform(tree);
@@ -42,19 +42,30 @@ vi.mock('../markdown/wikiLinks', () => ({
   decodeWikiLinkHref: (href: string) => (href === 'orvane-wiki:page' ? { target: 'Page', heading: 'Setup' } : null),
 }));
 vi.mock('./WikiLink', () => ({
-  WikiLink: (props: { sourceDocumentId: string | null; target: string; heading: string | null; children: unknown }) => (
+  WikiLinkChip: (props: { sourceDocumentId: string | null; target: string; heading: string | null; children: unknown }) => (
     <span data-testid="chip" data-source={props.sourceDocumentId} data-target={props.target} data-heading={props.heading}>
       {props.children as string}
     </span>
   ),
 }));
 
-function renderView(content: string, documentId: string | null = 'doc-1') {
-  return render(
+/** Waits until the document in `container` is rendered whole (the pipeline answers asynchronously). */
+async function settle(container: HTMLElement) {
+  for (let round = 0; round < 400; round += 1) {
+    await act(() => new Promise((resolve) => setTimeout(resolve, 5)));
+    if (!container.querySelector('article[aria-busy="true"]')) return;
+  }
+  throw new Error('the document did not finish rendering');
+}
+
+async function renderView(content: string, documentId: string | null = 'doc-1') {
+  const result = render(
     <StrictMode>
       <MarkdownView content={content} documentId={documentId} />
     </StrictMode>,
   );
+  await settle(result.container);
+  return result;
 }
 
 function headingIds(container: HTMLElement): string[] {
@@ -70,8 +81,8 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe('MarkdownView rendering', () => {
-  it('renders the GitHub extensions, maths and highlighted code', () => {
-    const { container } = renderView(
+  it('renders the GitHub extensions, maths and highlighted code', async () => {
+    const { container } = await renderView(
       [
         '| a | b |',
         '|---|---|',
@@ -119,29 +130,29 @@ describe('MarkdownView rendering', () => {
     ['an HTML comment', '<!-- note -->', '<!-- note -->'],
     ['inline markup', 'a <b>bold</b> word', 'a <b>bold</b> word'],
     ['a script', '<script>alert(1)</script>', '<script>alert(1)</script>'],
-  ])('shows %s as literal text', (_name, content, text) => {
-    const { container } = renderView(content);
+  ])('shows %s as literal text', async (_name, content, text) => {
+    const { container } = await renderView(content);
     const article = container.querySelector('article')!;
     expect(article.textContent).toContain(text);
-    expect(article.querySelector('div, b, script')).toBeNull();
+    expect(article.querySelector('div:not(.markdown-chunk), b, script')).toBeNull();
   });
 
-  it('renders front matter as a rule and a second-level heading', () => {
-    const { container } = renderView('---\ntitle: x\n---\n\nbody');
+  it('renders front matter as a rule and a second-level heading', async () => {
+    const { container } = await renderView('---\ntitle: x\n---\n\nbody');
     expect(container.querySelector('hr')).not.toBeNull();
     expect(container.querySelector('h2')?.textContent).toBe('title: x');
   });
 });
 
 describe('MarkdownView heading ids', () => {
-  it('numbers ids once per document, whatever StrictMode does', () => {
-    const { container } = renderView('# A\n\n## A\n\n### A 2\n\n# !!!\n\n# ???\n\n# A');
+  it('numbers ids once per document, whatever StrictMode does', async () => {
+    const { container } = await renderView('# A\n\n## A\n\n### A 2\n\n# !!!\n\n# ???\n\n# A');
     expect(headingIds(container)).toEqual(['a', 'a-2', 'a-2', 'section', 'section-2', 'a-3']);
   });
 
-  it('keeps the ids across re-renders, tab switches and reopening the same text', () => {
+  it('keeps the ids across re-renders, tab switches and reopening the same text', async () => {
     const content = '# A\n\n# A';
-    const { container, rerender } = renderView(content);
+    const { container, rerender } = await renderView(content);
     rerender(
       <StrictMode>
         <MarkdownView content={content} documentId="doc-1" />
@@ -152,20 +163,21 @@ describe('MarkdownView heading ids', () => {
         <MarkdownView content={`${content}`} documentId="doc-1" />
       </StrictMode>,
     );
+    await settle(container);
     expect(headingIds(container)).toEqual(['a', 'a-2']);
   });
 
-  it('counts headings in quotes and lists, and takes text from code, links and maths', () => {
-    const { container } = renderView('> # Quote\n\n- # Item\n\n# `code` [link](x.md)\n\n# Quote');
+  it('counts headings in quotes and lists, and takes text from code, links and maths', async () => {
+    const { container } = await renderView('> # Quote\n\n- # Item\n\n# `code` [link](x.md)\n\n# Quote');
     expect(headingIds(container)).toEqual(['quote', 'item', 'code-link', 'quote-2']);
   });
 
-  it('takes a wiki link heading id from the chip label', () => {
-    const { container } = renderView('# [see here](orvane-wiki:page)');
+  it('takes a wiki link heading id from the chip label', async () => {
+    const { container } = await renderView('# [see here](orvane-wiki:page)');
     expect(headingIds(container)).toEqual(['see-here']);
   });
 
-  it('agrees with the table of contents on ordinary documents', () => {
+  it('agrees with the table of contents on ordinary documents', async () => {
     const content = [
       '# Intro',
       '## Setup *fast*',
@@ -179,12 +191,12 @@ describe('MarkdownView heading ids', () => {
       '## Learn F#',
       '##  ',
     ].join('\n\n');
-    const { container } = renderView(content);
+    const { container } = await renderView(content);
     expect(headingIds(container)).toEqual(extractHeadings(content).map((entry) => entry.id));
   });
 
-  it('gives a heading called root its id without touching the mount element', () => {
-    const { container } = renderView('# Root');
+  it('gives a heading called root its id without touching the mount element', async () => {
+    const { container } = await renderView('# Root');
     expect(container.querySelector('h1')?.id).toBe('root');
   });
 });
@@ -196,8 +208,8 @@ describe('MarkdownView links', () => {
     return event.defaultPrevented;
   }
 
-  it('opens external links in a new window and drops every other attribute', () => {
-    const { container } = renderView('[site](https://example.com "Title") [mail](mailto:a@b.c)');
+  it('opens external links in a new window and drops every other attribute', async () => {
+    const { container } = await renderView('[site](https://example.com "Title") [mail](mailto:a@b.c)');
     const links = container.querySelectorAll('a');
     expect(links[0].getAttribute('href')).toBe('https://example.com');
     expect(links[0].getAttribute('target')).toBe('_blank');
@@ -214,23 +226,23 @@ describe('MarkdownView links', () => {
     ['an undecodable wiki address', '[wiki](orvane-wiki:%ZZ)', 'orvane-wiki:%ZZ'],
     ['a protocol-relative address', '[proto](//example.com/x)', '//example.com/x'],
     ['an address the window does not open', '[chat](xmpp:someone@example.com)', 'xmpp:someone@example.com'],
-  ])('never lets %s navigate the page away', (_name, content, href) => {
-    const { container } = renderView(content);
+  ])('never lets %s navigate the page away', async (_name, content, href) => {
+    const { container } = await renderView(content);
     const link = container.querySelector('a')!;
     expect(link.getAttribute('href')).toBe(href);
     expect(link.hasAttribute('target')).toBe(false);
     expect(click(link)).toBe(true);
   });
 
-  it('scrolls a fragment link to the heading inside the document', () => {
-    const { container } = renderView('[top](#root)\n\n# Root');
+  it('scrolls a fragment link to the heading inside the document', async () => {
+    const { container } = await renderView('[top](#root)\n\n# Root');
     expect(click(container.querySelector('a')!)).toBe(true);
     expect(scrollToAnchor).toHaveBeenCalledTimes(1);
     expect(scrollToAnchor).toHaveBeenCalledWith('root');
   });
 
-  it('renders a decodable wiki-link address as a chip with the view document id', () => {
-    const { getByTestId } = renderView('[Page#Setup](orvane-wiki:page)', 'doc-7');
+  it('renders a decodable wiki-link address as a chip with the view document id', async () => {
+    const { getByTestId } = await renderView('[Page#Setup](orvane-wiki:page)', 'doc-7');
     const chip = getByTestId('chip');
     expect(chip.dataset).toMatchObject({ source: 'doc-7', target: 'Page', heading: 'Setup' });
     expect(chip.textContent).toBe('Page#Setup');
@@ -243,7 +255,7 @@ describe('MermaidDiagram', () => {
     waitFor(() => expect(container.querySelector('.markdown-diagram svg, pre.markdown-diagram-error')).not.toBeNull());
 
   it('renders a mermaid block as a diagram with one final line feed removed', async () => {
-    const { container } = renderView('```mermaid\ngraph TD\n  A-->B\n\n```');
+    const { container } = await renderView('```mermaid\ngraph TD\n  A-->B\n\n```');
     await diagramSettled(container);
     const diagram = container.querySelector('pre > div.markdown-diagram')!;
     expect(diagram.getAttribute('aria-label')).toBe('Mermaid 图表');
@@ -259,29 +271,49 @@ describe('MermaidDiagram', () => {
     });
   });
 
-  it('keeps a block written Mermaid as code', () => {
-    const { container } = renderView('```Mermaid\ngraph TD\n```');
+  it('keeps a block written Mermaid as code', async () => {
+    const { container } = await renderView('```Mermaid\ngraph TD\n```');
     expect(container.querySelector('.markdown-diagram')).toBeNull();
     expect(container.querySelector('code')?.textContent).toBe('graph TD\n');
   });
 
   it('shows the failure message in place of the diagram', async () => {
     mermaidMock.render.mockRejectedValue(new Error('Parse error on line 1'));
-    const { container } = renderView('```mermaid\nnot a diagram\n```');
+    const { container } = await renderView('```mermaid\nnot a diagram\n```');
     await diagramSettled(container);
     expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe('Parse error on line 1');
   });
 
   it('uses the fixed text for a failure that is not an error object', async () => {
     mermaidMock.render.mockRejectedValue('nope');
-    const { container } = renderView('```mermaid\nx\n```');
+    const { container } = await renderView('```mermaid\nx\n```');
     await diagramSettled(container);
     expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe('Mermaid 图表渲染失败');
   });
 });
 
+describe('MarkdownView failures', () => {
+  it('shows a message in place of a document nested too deeply to render, and renders the next one', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    try {
+      const { container, getByRole, rerender } = await renderView(`${'>'.repeat(5000)} deep`);
+      expect(getByRole('alert').textContent).toContain('无法显示此文档');
+      expect(container.querySelector('article')).toBeNull();
+      rerender(
+        <StrictMode>
+          <MarkdownView content={'# Next'} documentId="doc-2" />
+        </StrictMode>,
+      );
+      await settle(container);
+      expect(container.querySelector('article h1')?.textContent).toBe('Next');
+    } finally {
+      error.mockRestore();
+    }
+  }, 30000);
+});
+
 describe('MarkdownView memoisation', () => {
-  it('does not run the pipeline again when its parent re-renders with the same document', () => {
+  it('does not run the pipeline again when its parent re-renders with the same document', async () => {
     let bump: () => void = () => {};
     function Parent() {
       const [count, setCount] = useState(0);
@@ -292,10 +324,12 @@ describe('MarkdownView memoisation', () => {
         </div>
       );
     }
-    render(<Parent />);
+    const { container } = render(<Parent />);
+    await settle(container);
     const runsAfterMount = pipelineRuns.count;
     act(() => bump());
     act(() => bump());
+    await settle(container);
     expect(runsAfterMount).toBe(1);
     expect(pipelineRuns.count).toBe(1);
   });
@@ -321,15 +355,16 @@ describe('MarkdownView callouts', () => {
     act(() => usePluginStore.setState({ plugins: [] }));
   });
 
-  it('renders callouts of enabled plugins only, and follows the plugin list', () => {
+  it('renders callouts of enabled plugins only, and follows the plugin list', async () => {
     act(() => usePluginStore.setState({ plugins: [plugin('a', true, 'tip', 'Tip'), plugin('b', false, 'warn', 'Warn')] }));
-    const { container } = renderView('> [!tip] Remember\n> Body\n\n> [!warn] Careful');
+    const { container } = await renderView('> [!tip] Remember\n> Body\n\n> [!warn] Careful');
     const callout = container.querySelector('aside.markdown-callout')!;
     expect(callout.getAttribute('data-callout')).toBe('tip');
     expect(callout.querySelector('.markdown-callout-title')?.textContent).toBe('Remember');
     expect(container.querySelector('blockquote')?.textContent?.trim()).toBe('[!warn] Careful');
 
     act(() => usePluginStore.setState({ plugins: [plugin('a', false, 'tip', 'Tip')] }));
+    await settle(container);
     expect(container.querySelector('aside.markdown-callout')).toBeNull();
     expect(container.querySelector('blockquote')?.textContent).toContain('[!tip] Remember');
   });

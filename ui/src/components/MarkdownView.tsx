@@ -1,12 +1,22 @@
-import { memo, useMemo } from 'react';
-import Markdown from 'react-markdown';
+import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
+import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
+import { createElement, memo, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from 'react';
+import { createPortal, flushSync } from 'react-dom';
+import { renderToStaticMarkup } from 'react-dom/server';
 
-import type { InstalledPlugin } from '../ipc/types';
-import { createMarkdownComponents } from '../markdown/createMarkdownComponents';
+import type { CalloutContribution, InstalledPlugin } from '../ipc/types';
+import { setAnchorRevealer } from '../markdown/documentAnchors';
 import { enabledCallouts } from '../markdown/enabledCallouts';
-import { REHYPE_PLUGINS, createCalloutTransform, createRemarkPlugins } from '../markdown/markdownPlugins';
-import { transformMarkdownUrl } from '../markdown/urlTransform';
-import { usePluginStore } from '../stores/pluginStore';
+import { renderMarkdown } from '../markdown/renderClient';
+import { fragmentId, scrollToAnchor } from '../markdown/scrollToAnchor';
+import { isExternalHref } from '../markdown/urlTransform';
+import { CHIP_ATTRIBUTE, DIAGRAM_ATTRIBUTE, type CalloutMarkup, type ChipSlot, type DiagramSlot, type MarkupPart } from '../markdown/viewMarkup';
+import { CALLOUT_ICONS, usePluginStore } from '../stores/pluginStore';
+import { useWorkspaceStore } from '../stores/workspaceStore';
+import { ChunkView } from './chunkView';
+import { DocumentErrorBoundary, DocumentFailure, RENDER_FAILURE_DETAIL } from './DocumentErrorBoundary';
+import { MermaidDiagram } from './MermaidDiagram';
+import { WikiLinkChip } from './WikiLink';
 
 export interface MarkdownViewProps {
   content: string;
@@ -14,30 +24,177 @@ export interface MarkdownViewProps {
 }
 
 const NO_PLUGINS: InstalledPlugin[] = [];
+export const PLAIN_TEXT_NOTICE = '文档过大或过于复杂，以纯文本显示。';
+
+const iconMarkup = new Map<string, string>();
+
+/** The callouts with their icons drawn once as markup, for the worker's static boxes. */
+function withIconMarkup(callouts: readonly CalloutContribution[]): CalloutMarkup[] {
+  return callouts.map((callout) => {
+    let markup = iconMarkup.get(callout.icon);
+    if (markup === undefined) {
+      markup = renderToStaticMarkup(createElement(CALLOUT_ICONS[callout.icon], { size: 15 }));
+      iconMarkup.set(callout.icon, markup);
+    }
+    return { ...callout, iconMarkup: markup };
+  });
+}
+
+type Mount =
+  | { key: string; host: HTMLElement; kind: 'chip'; slot: ChipSlot }
+  | { key: string; host: HTMLElement; kind: 'diagram'; slot: DiagramSlot };
+
+function labelElements(slot: ChipSlot): ReactNode {
+  return toJsxRuntime({ type: 'root', children: slot.label }, { Fragment, jsx, jsxs, passKeys: true, ignoreInvalidStyle: true });
+}
+
+/** The chips and diagrams of one box, mounted into elements that outlive the box's markup. */
+const BoxMounts = memo(function BoxMounts({ mounts, documentId }: { mounts: Mount[]; documentId: string | null }) {
+  return mounts.map((mount) =>
+    createPortal(
+      mount.kind === 'chip' ? (
+        <WikiLinkChip sourceDocumentId={documentId} target={mount.slot.target} heading={mount.slot.heading}>
+          {labelElements(mount.slot)}
+        </WikiLinkChip>
+      ) : (
+        <MermaidDiagram source={mount.slot.source} />
+      ),
+      mount.host,
+      mount.key,
+    ),
+  );
+});
+
+/**
+ * Keeps the web view on the page: a fragment scrolls inside the document, and
+ * a relative or rejected address (which would load another page, or reload
+ * this one for the empty address) does nothing. External links are left to
+ * the shell, which opens target="_blank" addresses in the system browser.
+ */
+function handleLinkClick(event: MouseEvent<HTMLElement>) {
+  const anchor = (event.target as Element).closest?.('a');
+  if (!anchor || !event.currentTarget.contains(anchor)) return;
+  const href = anchor.getAttribute('href') ?? '';
+  if (isExternalHref(href)) return;
+  event.preventDefault();
+  const id = fragmentId(href);
+  if (id !== null) scrollToAnchor(id);
+}
+
+type Status = 'rendering' | 'done' | 'failed' | 'plain';
+
+interface RenderedDocumentProps {
+  content: string;
+  documentId: string | null;
+  documentName: string;
+  callouts: CalloutMarkup[];
+}
+
+/**
+ * One rendering of one document. The pipeline runs in the rendering worker;
+ * its parts arrive as HTML and go into boxes that hold markup only near the
+ * view. Chips and diagrams are the only components inside the document.
+ */
+function RenderedDocument({ content, documentId, documentName, callouts }: RenderedDocumentProps) {
+  const articleRef = useRef<HTMLElement>(null);
+  const [status, setStatus] = useState<Status>('rendering');
+  const [mounts, setMounts] = useState<Array<Mount[] | undefined>>([]);
+
+  useLayoutEffect(() => {
+    const hosts = new Map<string, HTMLElement>();
+    const mountPlaceholders = (index: number, element: HTMLElement, part: MarkupPart) => {
+      const added: Mount[] = [];
+      for (const placeholder of element.querySelectorAll<HTMLElement>(`[${CHIP_ATTRIBUTE}],[${DIAGRAM_ATTRIBUTE}]`)) {
+        const chip = placeholder.getAttribute(CHIP_ATTRIBUTE);
+        const slotIndex = Number(chip ?? placeholder.getAttribute(DIAGRAM_ATTRIBUTE));
+        const key = `${index}:${chip === null ? 'diagram' : 'chip'}:${slotIndex}`;
+        let host = hosts.get(key);
+        if (!host) {
+          // The chip's wrapper and the diagram's <pre> as the view has always drawn them.
+          host = document.createElement(chip === null ? 'pre' : 'span');
+          if (chip !== null) host.className = 'wiki-link-wrapper';
+          hosts.set(key, host);
+          added.push(
+            chip === null
+              ? { key, host, kind: 'diagram', slot: part.diagrams[slotIndex] }
+              : { key, host, kind: 'chip', slot: part.chips[slotIndex] },
+          );
+        }
+        placeholder.replaceWith(host);
+      }
+      if (added.length > 0) {
+        // Mounted before the box paints, so a chip is never shown without its behaviour.
+        flushSync(() =>
+          setMounts((previous) => {
+            const next = [...previous];
+            next[index] = [...(previous[index] ?? []), ...added];
+            return next;
+          }),
+        );
+      }
+    };
+    const view = new ChunkView(articleRef.current!, { onFill: mountPlaceholders });
+    const stopRevealing = setAnchorRevealer((id) => view.reveal(id));
+    const stopRendering = renderMarkdown(content, callouts, {
+      onPart: (part) => view.append(part),
+      onDone: () => {
+        view.finish();
+        setStatus('done');
+      },
+      onError: (message) => {
+        console.error('document rendering failed', message);
+        setStatus('failed');
+      },
+      onTimeout: () => setStatus('plain'),
+    });
+    return () => {
+      stopRendering();
+      stopRevealing();
+      view.destroy();
+    };
+  }, [content, callouts]);
+
+  if (status === 'failed') return <DocumentFailure documentName={documentName} detail={RENDER_FAILURE_DETAIL} />;
+  if (status === 'plain') {
+    return (
+      <article key="plain" className="markdown-body">
+        <p role="note" data-testid="document-plain-notice" className="text-xs text-muted">
+          {PLAIN_TEXT_NOTICE}
+        </p>
+        <pre style={{ whiteSpace: 'pre-wrap' }}>{content}</pre>
+      </article>
+    );
+  }
+  return (
+    <>
+      <article
+        key="rendered"
+        ref={articleRef}
+        className="markdown-body"
+        aria-busy={status === 'rendering'}
+        style={{ overflowAnchor: 'none' }}
+        onClick={handleLinkClick}
+      />
+      {mounts.map((boxMounts, index) => boxMounts && <BoxMounts key={index} mounts={boxMounts} documentId={documentId} />)}
+    </>
+  );
+}
+
+let renderings = 0;
 
 function MarkdownViewBody({ content, documentId }: MarkdownViewProps) {
   const plugins = usePluginStore((state) => (state as { plugins?: InstalledPlugin[] }).plugins ?? NO_PLUGINS);
-  const callouts = useMemo(() => enabledCallouts(plugins), [plugins]);
-  const remarkPlugins = useMemo(() => createRemarkPlugins(createCalloutTransform(callouts)), [callouts]);
-  const components = useMemo(() => createMarkdownComponents(documentId, callouts), [documentId, callouts]);
+  const documentName = useWorkspaceStore((state) => state.activeDocument?.name ?? '');
+  const callouts = useMemo(() => withIconMarkup(enabledCallouts(plugins)), [plugins]);
+  // Every rendering gets a fresh subtree: a new article, new chips and
+  // diagrams, and a boundary that has not failed.
+  const rendering = useMemo(() => (renderings += 1), [content, documentId, callouts]);
 
-  // The pipeline runs over the whole text; keep its result while nothing it
-  // depends on changes, so re-renders of the shell do not redo the work.
-  const rendered = useMemo(
-    () => (
-      <Markdown
-        remarkPlugins={remarkPlugins}
-        rehypePlugins={REHYPE_PLUGINS}
-        components={components}
-        urlTransform={transformMarkdownUrl}
-      >
-        {content}
-      </Markdown>
-    ),
-    [content, remarkPlugins, components],
+  return (
+    <DocumentErrorBoundary key={rendering} documentName={documentName}>
+      <RenderedDocument content={content} documentId={documentId} documentName={documentName} callouts={callouts} />
+    </DocumentErrorBoundary>
   );
-
-  return <article className="markdown-body">{rendered}</article>;
 }
 
 export const MarkdownView = memo(MarkdownViewBody);

@@ -1,7 +1,8 @@
-import { useMemo, type MouseEvent } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 
-import { extractHeadings } from '../markdown/extractHeadings';
-import { scrollToAnchor } from '../markdown/scrollToAnchor';
+import { extractHeadings, type TocEntry } from '../markdown/extractHeadings';
+import { listHeadings } from '../markdown/renderClient';
+import { findScrollContainer, scrollToAnchor } from '../markdown/scrollToAnchor';
 
 export interface TableOfContentsProps {
   content: string;
@@ -9,6 +10,15 @@ export interface TableOfContentsProps {
 
 const INDENT_PER_LEVEL = 10;
 const BASE_INDENT = 8;
+/** Documents longer than this have their headings listed off the page's thread. */
+const LISTED_IN_WORKER_FROM = 256 * 1024;
+/** Lists longer than this are written lazily, a group at a time. */
+const LAZY_FROM = 400;
+const GROUP_SIZE = 100;
+/** Every entry is one line of text-xs (16 px) with 4 px above and below; 2 px between entries. */
+const ENTRY_HEIGHT = 24;
+const ENTRY_GAP = 2;
+const GROUP_MARGIN = '200% 0px';
 
 // The anchor stays an ordinary fragment link for the user, but the scroll is
 // done inside the document so that an id such as "root" reaches the heading
@@ -18,24 +28,105 @@ function scrollToEntry(event: MouseEvent<HTMLAnchorElement>, id: string) {
   scrollToAnchor(id);
 }
 
+function Entry({ entry }: { entry: TocEntry }) {
+  return (
+    <a
+      href={`#${entry.id}`}
+      title={entry.text}
+      className="block truncate rounded px-2 py-1 text-xs text-muted transition hover:bg-surface hover:text-foreground"
+      style={{ paddingLeft: (entry.level - 1) * INDENT_PER_LEVEL + BASE_INDENT }}
+      onClick={(event) => scrollToEntry(event, entry.id)}
+    >
+      {entry.text}
+    </a>
+  );
+}
+
+function groupHeight(count: number): number {
+  return count * ENTRY_HEIGHT + (count - 1) * ENTRY_GAP;
+}
+
+/** A group of entries, written only while near the view, and always as tall as when written. */
+const EntryGroup = memo(function EntryGroup({ entries, index, shown }: { entries: TocEntry[]; index: number; shown: boolean }) {
+  return (
+    <div data-group={index} className="flex flex-col gap-0.5" style={{ height: groupHeight(entries.length), flexShrink: 0 }}>
+      {shown && entries.map((entry, offset) => <Entry key={`${offset}:${entry.id}`} entry={entry} />)}
+    </div>
+  );
+});
+
+function LazyEntries({ entries }: { entries: TocEntry[] }) {
+  const groups = useMemo(() => {
+    const result: TocEntry[][] = [];
+    for (let start = 0; start < entries.length; start += GROUP_SIZE) result.push(entries.slice(start, start + GROUP_SIZE));
+    return result;
+  }, [entries]);
+  const holder = useRef<HTMLDivElement>(null);
+  const [shown, setShown] = useState<ReadonlySet<number>>(() => new Set([0, 1]));
+
+  useEffect(() => {
+    const element = holder.current;
+    if (!element || typeof IntersectionObserver !== 'function') {
+      setShown(new Set(groups.map((_, index) => index)));
+      return;
+    }
+    const observer = new IntersectionObserver(
+      (changes) =>
+        setShown((previous) => {
+          const next = new Set(previous);
+          for (const change of changes) {
+            const index = Number((change.target as HTMLElement).dataset.group);
+            if (change.isIntersecting) next.add(index);
+            else next.delete(index);
+          }
+          return next;
+        }),
+      { root: findScrollContainer(element), rootMargin: GROUP_MARGIN },
+    );
+    for (const group of element.children) observer.observe(group);
+    return () => observer.disconnect();
+  }, [groups]);
+
+  return (
+    <div ref={holder} className="contents">
+      {groups.map((group, index) => (
+        <EntryGroup key={index} entries={group} index={index} shown={shown.has(index)} />
+      ))}
+    </div>
+  );
+}
+
+/** The headings of `content`; null while a large document is still being listed. */
+function useHeadings(content: string): TocEntry[] | null {
+  const large = content.length >= LISTED_IN_WORKER_FROM;
+  const direct = useMemo(() => (large ? null : extractHeadings(content)), [content, large]);
+  const [listed, setListed] = useState<{ content: string; entries: TocEntry[] } | null>(null);
+  useEffect(() => {
+    if (!large) return;
+    return listHeadings(content, (entries) => setListed({ content, entries: entries ?? extractHeadings(content) }));
+  }, [content, large]);
+  if (!large) return direct;
+  return listed?.content === content ? listed.entries : null;
+}
+
+let listings = 0;
+
 export function TableOfContents({ content }: TableOfContentsProps) {
-  const entries = useMemo(() => extractHeadings(content), [content]);
+  const entries = useHeadings(content);
+  // A new list gets a new <nav>: React fills a fresh parent in one pass, but
+  // inserts entries into one already on the page one by one, walking the
+  // later siblings for each.
+  const listing = useMemo(() => (listings += 1), [entries]);
+  if (entries === null) return null;
   if (entries.length === 0) return <p className="px-4 py-5 text-xs text-muted">当前文档没有标题</p>;
   return (
-    <nav aria-label="文章目录" className="flex flex-col gap-0.5 px-2 py-3">
-      {entries.map((entry, index) => (
-        <a
-          // Ids can repeat ("A", "A", "A 2" give a, a-2, a-2), and React keys must not.
-          key={`${index}:${entry.id}`}
-          href={`#${entry.id}`}
-          title={entry.text}
-          className="block truncate rounded px-2 py-1 text-xs text-muted transition hover:bg-surface hover:text-foreground"
-          style={{ paddingLeft: (entry.level - 1) * INDENT_PER_LEVEL + BASE_INDENT }}
-          onClick={(event) => scrollToEntry(event, entry.id)}
-        >
-          {entry.text}
-        </a>
-      ))}
+    <nav key={listing} aria-label="文章目录" className="flex flex-col gap-0.5 px-2 py-3">
+      {entries.length < LAZY_FROM ? (
+        // Ids can repeat ("A", "A", "A 2" give a, a-2, a-2), and React keys must not.
+        entries.map((entry, index) => <Entry key={`${index}:${entry.id}`} entry={entry} />)
+      ) : (
+        <LazyEntries entries={entries} />
+      )}
     </nav>
   );
 }

@@ -21,7 +21,16 @@ function chipTitle(state: WikiLinkState, target: string): string {
   return `打开 ${target === '' ? '当前文档' : target}`;
 }
 
-export function WikiLink({ sourceDocumentId, target, heading, children }: WikiLinkProps) {
+export function WikiLink(props: WikiLinkProps) {
+  return (
+    <span className="wiki-link-wrapper">
+      <WikiLinkChip {...props} />
+    </span>
+  );
+}
+
+/** The chip and its menu, for a wrapper that is already on the page (a placeholder of the rendered document). */
+export function WikiLinkChip({ sourceDocumentId, target, heading, children }: WikiLinkProps) {
   const openDocument = useWorkspaceStore((state) => state.openDocument);
   const [state, setState] = useState<WikiLinkState>('idle');
   const [candidates, setCandidates] = useState<DocumentRef[]>([]);
@@ -57,7 +66,7 @@ export function WikiLink({ sourceDocumentId, target, heading, children }: WikiLi
   };
 
   return (
-    <span className="wiki-link-wrapper">
+    <>
       <button
         type="button"
         className={`wiki-link wiki-link-${state}`}
@@ -79,6 +88,6 @@ export function WikiLink({ sourceDocumentId, target, heading, children }: WikiLi
           ))}
         </span>
       )}
-    </span>
+    </>
   );
 }

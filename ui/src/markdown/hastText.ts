@@ -1,21 +1,35 @@
 import type { Nodes } from 'hast';
 
+import { isMarkupNode, markupText } from './katexMarkup';
+
 interface RawNode {
   type: 'raw';
   value: string;
+  data?: unknown;
 }
+
+type TextSource = Nodes | RawNode;
 
 /**
  * The text a hast node renders as: text and raw HTML (which the view shows as
- * text) in order, elements recursed. The same text childrenText gives for the
+ * text) in order, elements entered, and the text content of finished markup
+ * such as a formula. The same text childrenText gives for the
  * rendered children, so ids computed on the tree match the rendered headings.
+ * The walk keeps its own stack, so a document nested thousands of levels deep
+ * cannot exhaust the engine's.
  */
-export function hastText(node: Nodes | RawNode): string {
-  if (node.type === 'text' || node.type === 'raw') return node.value;
-  if (node.type === 'element' || node.type === 'root') {
-    let text = '';
-    for (const child of node.children) text += hastText(child as Nodes);
-    return text;
+export function hastText(node: TextSource): string {
+  let text = '';
+  const pending: TextSource[] = [node];
+  while (pending.length > 0) {
+    const current = pending.pop()!;
+    if (current.type === 'raw' && isMarkupNode(current)) {
+      text += markupText(current.value);
+    } else if (current.type === 'text' || current.type === 'raw') {
+      text += current.value;
+    } else if (current.type === 'element' || current.type === 'root') {
+      for (let index = current.children.length - 1; index >= 0; index -= 1) pending.push(current.children[index] as TextSource);
+    }
   }
-  return '';
+  return text;
 }

@@ -1,8 +1,7 @@
 // Marks blockquotes that open with `[!id] title` for a callout type of an
 // enabled plugin. The marks travel to the HTML element as properties, where
 // the view's blockquote renderer finds the definition again by exact id.
-import type { Blockquote, Root } from 'mdast';
-import { visit } from 'unist-util-visit';
+import type { Blockquote, Nodes, Root } from 'mdast';
 
 import type { CalloutContribution } from '../ipc/types';
 
@@ -39,14 +38,27 @@ function markBlockquote(node: Blockquote, lookup: Map<string, CalloutContributio
   if (text.value === '' && paragraph.children.length === 1) node.children.shift();
 }
 
+/**
+ * Preorder, with an explicit stack so deep nesting cannot overflow the
+ * engine's: an outer blockquote is marked, and its emptied paragraph dropped,
+ * before its children (nested callouts included) are visited.
+ */
+function markBlockquotes(tree: Root, lookup: Map<string, CalloutContribution>): void {
+  const pending: Nodes[] = [tree];
+  while (pending.length > 0) {
+    const node = pending.pop()!;
+    if (node.type === 'blockquote') markBlockquote(node, lookup);
+    if (!('children' in node)) continue;
+    for (let index = node.children.length - 1; index >= 0; index -= 1) pending.push(node.children[index]);
+  }
+}
+
 export default function remarkCallouts(callouts: readonly CalloutContribution[]) {
   const lookup = buildMarkerLookup(callouts);
   return function remarkCalloutsPlugin() {
     return (tree: Root) => {
       if (lookup.size === 0) return;
-      // Preorder: an outer blockquote is marked, and its emptied paragraph
-      // dropped, before its children (nested callouts included) are visited.
-      visit(tree, 'blockquote', (node) => markBlockquote(node, lookup));
+      markBlockquotes(tree, lookup);
     };
   };
 }

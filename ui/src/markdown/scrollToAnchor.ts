@@ -1,3 +1,5 @@
+import { revealAnchor } from './documentAnchors';
+
 /**
  * Scrolling inside the rendered document. Element.scrollIntoView would also
  * scroll every ancestor that can be scrolled by script, the shell's clipped
@@ -32,8 +34,13 @@ export function scrollElementToTop(element: Element, behavior: ScrollBehavior = 
   return true;
 }
 
-/** The first element with the id inside the rendered document, or null. */
+/**
+ * The first element with the id inside the rendered document, or null. A
+ * long document keeps only the parts near the view on the page, so the part
+ * holding the id is put back first.
+ */
 export function findAnchor(id: string): Element | null {
+  revealAnchor(id);
   // Only inside the article: a heading whose id is "root" (or any other id of
   // the page's own elements) must not resolve to the mount element.
   const article = document.querySelector('article.markdown-body');

@@ -1,0 +1,198 @@
+// Documents of every size and shape in the real window: one nested too
+// deeply to render shows a message and the window keeps working; long runs
+// of "[[" and documents of thousands of blocks render while the page keeps
+// answering; headings deep in a long document are reached from the table of
+// contents and from a chip; and the rendered markup of a representative
+// document is the one the view has always produced.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { By, until } from 'selenium-webdriver';
+
+import { NORMALIZED_ARTICLE } from './lib/article.mjs';
+import { artifactsDir, byTestId, launchApp, makeFixture, repoRoot } from './lib/app.mjs';
+
+const fixturePath = (name) => join(repoRoot, 'tests/e2e/fixtures', name);
+
+const MANIFEST = {
+  schemaVersion: 1,
+  id: 'study-notes',
+  name: 'Study Notes',
+  version: '1.2.0',
+  description: 'x',
+  author: 'Orvane',
+  contributes: { callouts: [{ id: 'exam', label: '考点', icon: 'warning', color: [239, 68, 68] }] },
+};
+
+function longDocument(sections) {
+  const parts = ['# Long\n\nSee [[#Section 1500]] for the far end.\n\n'];
+  for (let n = 1; n <= sections; n += 1) {
+    parts.push(`## Section ${n}\n\n${'Filler words for the section body, long enough to wrap once or twice in the column. '.repeat(4)}\n\n`);
+  }
+  return parts.join('');
+}
+
+const BLOCKS = Array.from({ length: 3000 }, (_, n) => `Paragraph ${n} with a few words.\n\n- item ${n}\n- more\n\n`).join('');
+
+// How long the page may take to answer a script call while a document renders.
+const ANSWER_WITHIN_MS = 500;
+
+describe('large and hostile documents in the application window', () => {
+  let app;
+  let driver;
+  let folder;
+
+  const row = (path) => driver.findElement(By.css(`[data-testid="file-tree-row"][data-path="${path}"]`));
+  const byLabel = (label) => driver.findElement(By.css(`button[aria-label="${label}"]`));
+
+  async function openDocument(path) {
+    await row(path).click();
+  }
+
+  async function waitRendered(timeout = 60000) {
+    await driver.wait(
+      () => driver.executeScript('const a = document.querySelector("article.markdown-body"); return !!a && a.getAttribute("aria-busy") !== "true";'),
+      timeout,
+    );
+  }
+
+  /** The longest answer time of a script call, polled while `busy` holds. */
+  async function slowestAnswerWhile(busy, limitMs = 60000) {
+    let slowest = 0;
+    const deadline = Date.now() + limitMs;
+    while (Date.now() < deadline) {
+      const started = Date.now();
+      const stillBusy = await driver.executeScript(busy);
+      slowest = Math.max(slowest, Date.now() - started);
+      if (!stillBusy) return slowest;
+    }
+    throw new Error('the document did not finish rendering');
+  }
+
+  before(async () => {
+    folder = makeFixture({
+      'notes/deep.md': `${'>'.repeat(20000)} deep\n`,
+      'notes/brackets.md': `# Brackets\n\n${'[['.repeat(100 * 1024)}\n`,
+      'notes/blocks.md': `# Blocks\n\n${BLOCKS}`,
+      'notes/long.md': longDocument(1500),
+      'notes/plain.md': '# Plain\n\nA small note.\n',
+      'notes/representative.md': readFileSync(fixturePath('representative.md'), 'utf8'),
+      'notes/other.md': '# Other\n',
+      'study.json': JSON.stringify(MANIFEST),
+    });
+    app = await launchApp();
+    driver = app.driver;
+    await driver.manage().window().setRect({ width: 1280, height: 800 });
+    await app.waitForStatus('ready');
+    await byLabel('管理插件').click();
+    app.queueDialog(`${folder}/study.json`);
+    await driver.findElement(By.xpath('//button[normalize-space()="导入插件清单"]')).click();
+    await driver.wait(until.elementLocated(byTestId('plugin-card')), 10000);
+    await byLabel('管理插件').click();
+    app.queueDialog(`${folder}/notes`);
+    await byLabel('打开 Markdown 工作目录').click();
+    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="plain.md"]')), 10000);
+  });
+
+  after(async () => {
+    if (app) await app.close();
+  });
+
+  it('shows a message for a document nested too deeply, and the window keeps working', async () => {
+    await openDocument('deep.md');
+    // Either the pipeline gives up on it, or it runs past the deadline and the text is shown plain.
+    const message = await driver.wait(
+      until.elementLocated(By.css('[data-testid="document-error"], [data-testid="document-plain-notice"]')),
+      60000,
+    );
+    const text = await message.getAttribute('textContent');
+    assert.ok(/deep/.test(text) && /无法显示此文档/.test(text) || text === '文档过大或过于复杂，以纯文本显示。', text);
+    await app.screenshot('large-documents-deep');
+    await openDocument('plain.md');
+    await driver.wait(until.elementLocated(By.xpath('//article//h1[normalize-space()="Plain"]')), 10000);
+    assert.equal((await driver.findElements(byTestId('document-error'))).length, 0);
+  });
+
+  // A run of "[[" is one paragraph the parser takes long over: it may end as
+  // plain text past the deadline, but the page answers all along.
+  for (const [path, title, plainAllowed] of [
+    ['brackets.md', 'Brackets', true],
+    ['blocks.md', 'Blocks', false],
+  ]) {
+    it(`renders ${path} while the page keeps answering`, async () => {
+      await openDocument(path);
+      const slowest = await slowestAnswerWhile(
+        `const a = document.querySelector('article.markdown-body');
+         if (${plainAllowed} && document.querySelector('[data-testid="document-plain-notice"]')) return false;
+         return !(a && a.getAttribute('aria-busy') === 'false' && a.querySelector('h1')?.textContent === ${JSON.stringify(title)});`,
+      );
+      assert.ok(slowest < ANSWER_WITHIN_MS, `a script call took ${slowest} ms`);
+    });
+  }
+
+  it('renders a paragraph and list for every block of a long document', async () => {
+    await openDocument('blocks.md');
+    await waitRendered();
+    // Boxes away from the view hold no markup; the last one is filled on the way there.
+    const counts = await driver.executeScript(`
+      const column = document.querySelector('article.markdown-body').closest('section');
+      column.scrollTop = column.scrollHeight;
+      return new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => {
+        const article = document.querySelector('article.markdown-body');
+        resolve({ boxes: article.querySelectorAll('.markdown-chunk').length, last: [...article.querySelectorAll('p')].at(-1)?.textContent });
+      }, 100)));`);
+    assert.ok(counts.boxes > 1, `${counts.boxes} boxes`);
+    assert.equal(counts.last, 'Paragraph 2999 with a few words.');
+  });
+
+  async function headingInView(id) {
+    return driver.executeScript(
+      `const heading = [...document.querySelectorAll('article.markdown-body [id]')].find((element) => element.id === arguments[0]);
+       if (!heading) return null;
+       const column = heading.closest('section').getBoundingClientRect();
+       const box = heading.getBoundingClientRect();
+       return box.top >= column.top - 1 && box.bottom <= column.bottom + 1;`,
+      id,
+    );
+  }
+
+  it('reaches a heading deep in a long document from the table of contents', async () => {
+    await openDocument('long.md');
+    await waitRendered();
+    // The entry sits in a group written only near the list's view: scroll the list there first.
+    const entry = await driver.executeScript(`
+      const nav = document.querySelector('nav[aria-label="文章目录"]');
+      const list = nav.parentElement;
+      list.scrollTop = list.scrollHeight;
+      return new Promise((resolve) => requestAnimationFrame(() => setTimeout(() =>
+        resolve(!!nav.querySelector('a[href="#section-1400"]')), 100)));`);
+    assert.equal(entry, true);
+    await driver.findElement(By.css('nav[aria-label="文章目录"] a[href="#section-1400"]')).click();
+    await driver.wait(async () => (await headingInView('section-1400')) === true, 10000);
+    await app.screenshot('large-documents-toc');
+  });
+
+  it('reaches a heading deep in a long document from a chip', async () => {
+    await driver.executeScript(`document.querySelector('article.markdown-body').closest('section').scrollTop = 0;`);
+    const chip = await driver.wait(until.elementLocated(By.css('article .wiki-link')), 10000);
+    assert.equal(await chip.getText(), 'Section 1500');
+    await chip.click();
+    await driver.wait(async () => (await headingInView('section-1500')) === true, 15000);
+  });
+
+  it('renders a representative document as the view always has', async () => {
+    await openDocument('representative.md');
+    await waitRendered();
+    await driver.wait(until.elementLocated(By.css('article .markdown-diagram svg')), 20000);
+    const html = await driver.executeScript(NORMALIZED_ARTICLE);
+    await app.screenshot('large-documents-representative');
+    const expected = readFileSync(fixturePath('representative.expected.html'), 'utf8');
+    if (html !== expected) {
+      mkdirSync(artifactsDir, { recursive: true });
+      writeFileSync(join(artifactsDir, 'representative.actual.html'), html);
+    }
+    assert.equal(html, expected);
+  });
+});

@@ -1,0 +1,140 @@
+// The rendered document as a column of boxes, one per part of about 100 KB
+// of HTML. Only boxes within about one and a half viewports of the view hold
+// their markup; the others keep their measured height (or an estimate, before
+// they were ever shown) so the scroll bar and positions stay put. The page
+// never lays out or keeps the elements of the whole document at once.
+import { findScrollContainer, scrollElementToTop } from '../markdown/scrollToAnchor';
+import type { MarkupPart } from '../markdown/viewMarkup';
+
+/** How far beyond the view, as a share of its height, boxes are kept filled. */
+const FILL_MARGIN = '150% 0px';
+/** Height per character of HTML until a shown box gives a measured ratio. */
+const DEFAULT_PIXELS_PER_CHARACTER = 0.15;
+
+interface Box {
+  element: HTMLDivElement;
+  part: MarkupPart;
+  filled: boolean;
+  height: number | null;
+}
+
+export interface ChunkViewOptions {
+  /** Called after a box got its markup: the place to mount components into its placeholders. */
+  onFill(index: number, element: HTMLElement, part: MarkupPart): void;
+}
+
+
+export class ChunkView {
+  private readonly boxes: Box[] = [];
+  private readonly observer: IntersectionObserver | null;
+  private readonly root: HTMLElement | null;
+  private measuredPixels = 0;
+  private measuredCharacters = 0;
+  /** An anchor asked for before its part arrived: scrolled to when it does. */
+  private pendingAnchor: string | null = null;
+  private complete = false;
+
+  constructor(
+    private readonly container: HTMLElement,
+    private readonly options: ChunkViewOptions,
+  ) {
+    this.root = findScrollContainer(container);
+    this.observer =
+      typeof IntersectionObserver === 'function'
+        ? new IntersectionObserver((entries) => this.onIntersection(entries), { root: this.root, rootMargin: FILL_MARGIN })
+        : null;
+  }
+
+  append(part: MarkupPart) {
+    const element = document.createElement('div');
+    element.className = 'markdown-chunk';
+    // Margins stay inside the box, so its measured height is all it takes up.
+    element.style.display = 'flow-root';
+    const box: Box = { element, part, filled: false, height: null };
+    const index = this.boxes.push(box) - 1;
+    this.container.appendChild(element);
+    // The first box fills at once: the top of the document paints without
+    // waiting for the observer's first report.
+    if (!this.observer || index === 0) this.fill(index);
+    else element.style.height = `${this.estimate(part)}px`;
+    this.observer?.observe(element);
+    if (this.pendingAnchor !== null && part.ids.includes(this.pendingAnchor)) {
+      const id = this.pendingAnchor;
+      this.pendingAnchor = null;
+      this.fill(index);
+      const target = [...element.querySelectorAll('[id]')].find((candidate) => candidate.id === id);
+      if (target) scrollElementToTop(target);
+    }
+  }
+
+  /** No more parts will come. */
+  finish() {
+    this.complete = true;
+    this.pendingAnchor = null;
+  }
+
+  /**
+   * Fills the box holding the element with `id`. While parts are still
+   * arriving, an id not seen yet is remembered and scrolled to on arrival.
+   */
+  reveal(id: string): boolean {
+    const index = this.boxes.findIndex((box) => box.part.ids.includes(id));
+    if (index === -1) {
+      if (!this.complete) this.pendingAnchor = id;
+      return false;
+    }
+    this.pendingAnchor = null;
+    this.fill(index);
+    return true;
+  }
+
+  destroy() {
+    this.observer?.disconnect();
+  }
+
+  private estimate(part: MarkupPart): number {
+    const ratio = this.measuredCharacters > 0 ? this.measuredPixels / this.measuredCharacters : DEFAULT_PIXELS_PER_CHARACTER;
+    return Math.max(1, Math.round(part.html.length * ratio));
+  }
+
+  private onIntersection(entries: IntersectionObserverEntry[]) {
+    for (const entry of entries) {
+      const index = this.boxes.findIndex((box) => box.element === entry.target);
+      if (index === -1) continue;
+      if (entry.isIntersecting) this.fill(index);
+      else this.empty(index);
+    }
+  }
+
+  private fill(index: number) {
+    const box = this.boxes[index];
+    if (box.filled) return;
+    const before = box.element.getBoundingClientRect();
+    const viewTop = this.root ? this.root.getBoundingClientRect().top : 0;
+    box.element.innerHTML = box.part.html;
+    box.element.style.height = '';
+    box.filled = true;
+    this.options.onFill(index, box.element, box.part);
+    const height = box.element.getBoundingClientRect().height;
+    if (box.height === null) {
+      this.measuredPixels += height;
+      this.measuredCharacters += box.part.html.length;
+    }
+    box.height = height;
+    // A box above the view that grew or shrank would move what is being
+    // read; shift the scroll position by the same amount instead.
+    if (this.root && before.bottom <= viewTop && height !== before.height) {
+      this.root.scrollTop += height - before.height;
+    }
+  }
+
+  private empty(index: number) {
+    const box = this.boxes[index];
+    if (!box.filled) return;
+    const height = box.element.getBoundingClientRect().height;
+    box.height = height;
+    box.element.style.height = `${height}px`;
+    box.element.textContent = '';
+    box.filled = false;
+  }
+}

@@ -1,0 +1,100 @@
+// The document pipeline: parse, the Markdown-tree plug-ins, the HTML tree,
+// maths, highlighting, heading ids, then the view's shape written out as HTML
+// in parts. It runs in the rendering worker; nothing here touches the page.
+import type { Root, RootContent } from 'hast';
+import rehypeHighlight from 'rehype-highlight';
+import remarkGfm from 'remark-gfm';
+import remarkMath from 'remark-math';
+import remarkParse from 'remark-parse';
+import remarkRehype from 'remark-rehype';
+import { unified, type Processor } from 'unified';
+
+import rehypeHeadingIds from './rehypeHeadingIds';
+import rehypeKatexMarkup from './katexMarkup';
+import remarkCallouts from './remarkCallouts';
+import remarkWikiLinks from './remarkWikiLinks';
+import { splitSegments } from './segments';
+import { HeadingCounter } from './slugify';
+import { blockToHtml, calloutLookup, emptyPart, shapeBlock, type CalloutMarkup, type MarkupPart } from './viewMarkup';
+
+/** About this much HTML goes into one part, and so into one box of the page. */
+export const PART_HTML_SIZE = 100 * 1024;
+
+/** Raw HTML in the document is shown as the text it is. */
+function rehypeRawAsText() {
+  return (tree: Root) => {
+    const pending: Array<{ children: RootContent[] }> = [tree];
+    while (pending.length > 0) {
+      const parent = pending.pop()!;
+      const children = parent.children;
+      for (let index = 0; index < children.length; index += 1) {
+        const child = children[index];
+        if (child.type === 'raw') children[index] = { type: 'text', value: child.value };
+        else if (child.type === 'element') pending.push(child as { children: RootContent[] });
+      }
+    }
+  };
+}
+
+/**
+ * One processor per rendering: wiki links, GFM, maths and callouts on the
+ * Markdown tree; raw HTML as text, KaTeX, highlighting (no detection) and the
+ * heading ids on the HTML tree, numbered through `counter` so a document
+ * rendered in segments keeps the ids of one rendered whole.
+ */
+function createProcessor(callouts: readonly CalloutMarkup[], counter: HeadingCounter) {
+  return unified()
+    .use(remarkParse)
+    .use([remarkWikiLinks, remarkGfm, remarkMath, remarkCallouts(callouts)])
+    .use(remarkRehype, { allowDangerousHtml: true })
+    .use(rehypeRawAsText)
+    .use(rehypeKatexMarkup)
+    .use(rehypeHighlight, { detect: false })
+    .use(rehypeHeadingIds, { counter: () => counter }) as unknown as Processor<never, never, Root>;
+}
+
+export interface RenderRequest {
+  content: string;
+  callouts: readonly CalloutMarkup[];
+}
+
+/**
+ * Renders the document segment by segment and hands each finished part to
+ * `emit`. Between segments it awaits `pause`, which is where a newer request
+ * can stop it: `pause` resolving to false ends the rendering.
+ */
+export async function renderDocument(
+  { content, callouts }: RenderRequest,
+  emit: (part: MarkupPart) => void,
+  pause: () => Promise<boolean>,
+): Promise<void> {
+  const processor = createProcessor(callouts, new HeadingCounter());
+  const lookup = calloutLookup(callouts);
+  let part = emptyPart();
+  let html: string[] = [];
+  let size = 0;
+  let emitted = 0;
+
+  const flush = () => {
+    part.html = html.join('');
+    emit(part);
+    emitted += 1;
+    part = emptyPart();
+    html = [];
+    size = 0;
+  };
+
+  for (const segment of splitSegments(content)) {
+    const tree = processor.runSync(processor.parse(segment)) as Root;
+    for (const block of tree.children) {
+      const markup = blockToHtml(shapeBlock(block, lookup, part));
+      html.push(markup);
+      size += markup.length;
+      if (size >= PART_HTML_SIZE) flush();
+    }
+    // The first segment is small and goes out at once, so the top paints early.
+    if (emitted === 0 && html.length > 0) flush();
+    if (!(await pause())) return;
+  }
+  if (html.length > 0 || emitted === 0) flush();
+}
