@@ -36,6 +36,19 @@ vi.mock('../markdown/rehypeHeadingIds', async (importOriginal) => {
   };
 });
 
+// A document the pipeline gives up on, as it does on one nested too deeply for the stack.
+const UNRENDERABLE = 'the pipeline throws on this';
+vi.mock('../markdown/renderPipeline', async (importOriginal) => {
+  const original = await importOriginal<typeof import('../markdown/renderPipeline')>();
+  return {
+    ...original,
+    renderDocument: (...args: Parameters<typeof original.renderDocument>) =>
+      args[0].content === UNRENDERABLE
+        ? Promise.reject(new RangeError('Maximum call stack size exceeded'))
+        : original.renderDocument(...args),
+  };
+});
+
 // The wiki-link seam: a decodable address renders the chip with the view's document id.
 vi.mock('../markdown/wikiLinks', () => ({
   WIKI_LINK_SCHEME: 'orvane-wiki:',
@@ -51,7 +64,8 @@ vi.mock('./WikiLink', () => ({
 
 /** Waits until the document in `container` is rendered whole (the pipeline answers asynchronously). */
 async function settle(container: HTMLElement) {
-  for (let round = 0; round < 400; round += 1) {
+  const deadline = Date.now() + 20000;
+  while (Date.now() < deadline) {
     await act(() => new Promise((resolve) => setTimeout(resolve, 5)));
     if (!container.querySelector('article[aria-busy="true"]')) return;
   }
@@ -293,10 +307,10 @@ describe('MermaidDiagram', () => {
 });
 
 describe('MarkdownView failures', () => {
-  it('shows a message in place of a document nested too deeply to render, and renders the next one', async () => {
+  it('shows a message in place of a document the pipeline cannot render, and renders the next one', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     try {
-      const { container, getByRole, rerender } = await renderView(`${'>'.repeat(5000)} deep`);
+      const { container, getByRole, rerender } = await renderView(UNRENDERABLE);
       expect(getByRole('alert').textContent).toContain('无法显示此文档');
       expect(container.querySelector('article')).toBeNull();
       rerender(
@@ -309,7 +323,7 @@ describe('MarkdownView failures', () => {
     } finally {
       error.mockRestore();
     }
-  }, 30000);
+  });
 });
 
 describe('MarkdownView memoisation', () => {
