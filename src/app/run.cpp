@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/app_context.h"
 #include "app/dispatcher.h"
 #include "core/os_error.h"
 #include "app/setup.h"
+#include "config/app_config.h"
 #include "shell/app_builder.h"
 
 namespace orvane {
@@ -20,9 +22,13 @@ namespace {
 constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
 constexpr int kFatalExitStatus = 101;
 
+// A program started from a launcher has no visible error stream, so the
+// same text is also shown in a message dialog when a display can be opened.
+// Nothing is repaired or removed: the user decides what to do.
 [[noreturn]] void exit_fatal(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
+  shell::show_fatal_error(config::kWindowTitle, text);
   std::_Exit(kFatalExitStatus);
 }
 
@@ -31,9 +37,24 @@ struct StartupJob {
   std::optional<Expected<shell::AppContext>> result;
 };
 
+// An exception must not leave the thread, where it would end the process
+// without a word: it is this thread's failure like any other.
+Expected<shell::AppContext> build_app_context_guarded(const shell::EmbeddedAssets& assets) {
+  try {
+#ifdef ORVANE_TEST_BUILD
+    if (std::getenv("ORVANE_TEST_CONTEXT_THROWS")) throw std::runtime_error("thrown on request of the test");
+#endif
+    return build_app_context(assets);
+  } catch (const std::exception& error) {
+    return fail(std::string(error.what()));
+  } catch (...) {
+    return fail(std::string("unknown exception"));
+  }
+}
+
 void* run_app_context_builder(void* data) {
   auto* job = static_cast<StartupJob*>(data);
-  job->result.emplace(build_app_context(job->assets));
+  job->result.emplace(build_app_context_guarded(job->assets));
   return nullptr;
 }
 

@@ -5,7 +5,8 @@
 namespace orvane {
 
 // Never returns on a start-up failure: the fatal text goes to the error
-// stream and the process exits with status 101.
+// stream and, when a display can be opened, into a message dialog; once
+// that is closed the process exits with status 101.
 void run();
 
 }  // namespace orvane

@@ -87,6 +87,11 @@ class AppBuilder {
   InvokeHandler handler_;
 };
 
+// Shows `text` in a native error dialog titled `title` and waits until it is
+// closed; does nothing when no display can be opened. For start-up
+// failures, which have no window of their own to show them.
+void show_fatal_error(std::string_view title, std::string_view text);
+
 // The native-dialog plug-in ("plugin:dialog|open").
 std::unique_ptr<Plugin> create_dialog_plugin();
 

@@ -29,10 +29,18 @@ bool record_external_open(const std::string& uri) {
   return true;
 }
 
+bool record_fatal_dialog(const std::string& title, const std::string& text) {
+  const char* log_path = std::getenv("ORVANE_TEST_FATAL_DIALOG_LOG");
+  if (!log_path) return false;
+  std::ofstream(log_path, std::ios::app) << title << '\n' << text << '\n';
+  return true;
+}
+
 #else
 
 std::optional<std::string> take_scripted_dialog_answer() { return std::nullopt; }
 bool record_external_open(const std::string&) { return false; }
+bool record_fatal_dialog(const std::string&, const std::string&) { return false; }
 
 #endif
 

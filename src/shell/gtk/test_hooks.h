@@ -24,4 +24,9 @@ std::optional<std::string> take_scripted_dialog_answer();
 // Test build: records an address the page asked to open in the system browser.
 bool record_external_open(const std::string& uri);
 
+// Test build: records the title and text of the start-up failure dialog,
+// as it shows them, to $ORVANE_TEST_FATAL_DIALOG_LOG; true when it did, and
+// the test then has the dialog answered as a user would close it.
+bool record_fatal_dialog(const std::string& title, const std::string& text);
+
 }  // namespace orvane::shell::gtk
