@@ -1,38 +1,145 @@
-// The knowledge views in headless Chromium: the graph canvas laid out and
-// first painted (global 1,000 nodes, local 150 nodes, and the largest graph
-// still laid out with cose), and a document of 5,000 wiki-link chips.
-// Each figure is printed beside a floor measured in the same run on the same
-// page: the same graph drawn at positions supplied beforehand (building and
-// painting without the layout), and the same document with the brackets
-// taken out (the whole pipeline without chips).
+// The knowledge views in the real application's web view (build/orvane-test
+// through WebKitWebDriver), on 10,000 interlinked notes:
+//   - the graph button → global graph (the page's 1,000-node request) painted,
+//     and → local graph of a hub note (150 nodes) painted, each beside the
+//     back end's `get_knowledge_graph` alone, with the longest stretch the
+//     script thread was busy;
+//   - the graph canvas itself, put into the same window as a script of its
+//     own: the largest graph still laid out with cose, and 1,000 nodes, each
+//     beside the same graph drawn at positions supplied beforehand (building
+//     and painting without the layout);
+//   - a document of 5,000 wiki-link chips beside the same text without the
+//     brackets.
 //
-// Usage: node bench/graph.bench.mjs [--sweep]   (--sweep also times the cose
-// and concentric layouts alone from 25 to 600 nodes, which is how the switch
-// between them was placed)
-import { existsSync } from 'node:fs';
+// Usage: node bench/graph.bench.mjs [--sweep]   (--sweep also times cose and
+// the large-graph layout alone from 25 to 600 nodes in the window, which is
+// how the switch between them was placed)
+// Starts its own virtual display through xvfb-run when DISPLAY is unset.
+import { spawnSync } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { createServer } from 'node:http';
+import { rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+
+if (!process.env.DISPLAY) {
+  const result = spawnSync(
+    'xvfb-run',
+    ['-a', '-s', '-screen 0 1400x900x24', 'dbus-run-session', '--', process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
+    { stdio: 'inherit', env: { ...process.env, GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1' } },
+  );
+  process.exit(result.status ?? 1);
+}
+
+const { launchApp } = await import(new URL('../tests/e2e/lib/app.mjs', import.meta.url));
+const { makeLinkedNotes, noteName } = await import(new URL('./notes_corpus.mjs', import.meta.url));
 
 const repo = resolve(fileURLToPath(new URL('..', import.meta.url)));
 const ui = join(repo, 'ui');
 const uiRequire = createRequire(join(ui, 'package.json'));
-const testsRequire = createRequire(join(repo, 'tests', 'package.json'));
-const CHROMIUM = '/usr/bin/chromium';
-const RUNS = 5;
+const RUNS = 3;
 const sweep = process.argv.includes('--sweep');
 
-const ENTRY = `
+// In-page helpers. A heartbeat of zero-delay timers gives the longest stretch
+// the script thread was busy; a graph counts as painted when its canvas is in
+// the page, its layout is no longer running, and two frames have gone by
+// (cytoscape draws on its own animation frame).
+const INSTALL = `
+  window.__bench = {
+    frame: () => new Promise((resolve) => requestAnimationFrame(() => resolve())),
+    nextPaint: () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))),
+    startHeartbeat() {
+      const beat = { longest: 0, last: performance.now(), running: true };
+      const tick = () => {
+        const now = performance.now();
+        beat.longest = Math.max(beat.longest, now - beat.last);
+        beat.last = now;
+        if (beat.running) setTimeout(tick, 0);
+      };
+      setTimeout(tick, 0);
+      return beat;
+    },
+    waitFor(test) {
+      return new Promise((resolve) => {
+        const poll = () => (test() ? resolve() : requestAnimationFrame(poll));
+        poll();
+      });
+    },
+    graphPainted(root) {
+      const canvas = root.querySelector('[data-testid="graph-canvas"]') ?? root;
+      return canvas.querySelector('canvas') !== null && canvas.dataset.layout !== 'running';
+    },
+    async untilGraphPainted(root) {
+      await window.__bench.waitFor(() => window.__bench.graphPainted(root));
+      await window.__bench.frame();
+      await window.__bench.nextPaint();
+    },
+  };
+`;
+
+const OPEN_GRAPH = `
+  const done = arguments[arguments.length - 1];
+  (async () => {
+    const bench = window.__bench;
+    await bench.nextPaint();
+    const beat = bench.startHeartbeat();
+    const started = performance.now();
+    document.querySelector('button[aria-label="打开关系图谱"]').click();
+    await bench.waitFor(() => document.querySelector('[data-testid="graph-view"][data-status="ready"]') !== null);
+    await bench.untilGraphPainted(document.querySelector('[data-testid="graph-view"]'));
+    const elapsed = performance.now() - started;
+    beat.running = false;
+    const counts = document.querySelector('[data-testid="graph-counts"]')?.textContent ?? '';
+    document.querySelector('button[aria-label="返回文档"]').click();
+    await bench.waitFor(() => document.querySelector('[data-testid="graph-view"]') === null);
+    await bench.nextPaint();
+    done({ elapsed, longest: beat.longest, counts });
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+const GRAPH_FLOOR = `
+  const done = arguments[arguments.length - 1];
+  const [centerDocumentId, limit] = arguments;
+  (async () => {
+    await window.__bench.nextPaint();
+    const started = performance.now();
+    const graph = await window.__ORVANE_IPC__.invoke('get_knowledge_graph', { centerDocumentId, depth: 1, limit });
+    done({ elapsed: performance.now() - started, nodes: graph.nodes.length });
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+// Opens a document from its row and times it until its last words are in the
+// page and painted (a long document may be shown in parts).
+const OPEN_DOCUMENT = `
+  const done = arguments[arguments.length - 1];
+  const [path, title, lastWords] = arguments;
+  (async () => {
+    const bench = window.__bench;
+    await bench.nextPaint();
+    const beat = bench.startHeartbeat();
+    const started = performance.now();
+    document.querySelector('[data-testid="file-tree-row"][data-path="' + path + '"]').click();
+    await bench.waitFor(() => {
+      const article = document.querySelector('article.markdown-body');
+      return article?.querySelector('h1')?.textContent === title && (!lastWords || article.textContent.includes(lastWords));
+    });
+    await bench.nextPaint();
+    beat.running = false;
+    done({ elapsed: performance.now() - started, longest: beat.longest });
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+// The graph canvas alone, as a script of its own in the same window: the
+// page's GraphCanvas and graph model with their own copy of React and
+// cytoscape, drawn into a box the size of the centre column.
+const CANVAS_ENTRY = `
 import { createElement } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import cytoscape from 'cytoscape';
 import { GraphCanvas } from '${ui}/src/components/GraphCanvas.tsx';
-import { MarkdownView } from '${ui}/src/components/MarkdownView.tsx';
-import { COSE_NODE_LIMIT, buildGraphElements, buildGraphStyle, chooseGraphLayout, concentricByDegree } from '${ui}/src/markdown/graphModel.ts';
+import { COSE_NODE_LIMIT, buildGraphElements, buildGraphStyle, chooseGraphLayout } from '${ui}/src/markdown/graphModel.ts';
 
 const THEME = {
   schemaVersion: 1, id: 'bench', name: 'Bench', appearance: 'light',
@@ -40,8 +147,8 @@ const THEME = {
     primary: [124, 58, 237], muted: [113, 113, 122], foreground: [24, 24, 27] },
 };
 
-// A workspace-like graph: every note links to two earlier ones, a few hubs
-// gather many links, so degrees spread as they do in real notes.
+// The same shape as the notes on disk: every note links to two earlier ones,
+// a few hubs gather many links.
 function makeGraph(count) {
   let seed = 42;
   const random = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
@@ -62,87 +169,100 @@ function makeGraph(count) {
   return { nodes, edges, truncated: false };
 }
 
-const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
-
 function freshHost() {
-  document.body.replaceChildren();
+  document.getElementById('graph-bench-host')?.remove();
   const host = document.createElement('div');
-  host.style.cssText = 'width: 1200px; height: 800px; position: relative;';
+  host.id = 'graph-bench-host';
+  host.style.cssText = 'position:fixed;inset:92px 220px 24px 260px;z-index:100;background:#fff';
   document.body.append(host);
   return host;
 }
 
-// From the start of the build to the second frame after the canvas appears:
-// the layout runs inside cytoscape's constructor, and its renderer paints on
-// the next frame.
-async function untilPainted(host, start) {
-  while (!host.querySelector('canvas')) await frame();
-  await frame();
-  await frame();
-  return performance.now() - start;
+const bench = () => window.__bench;
+
+async function timed(run) {
+  await bench().nextPaint();
+  const beat = bench().startHeartbeat();
+  const started = performance.now();
+  const finish = await run();
+  const elapsed = performance.now() - started;
+  beat.running = false;
+  finish?.();
+  document.getElementById('graph-bench-host')?.remove();
+  return { elapsed, longest: beat.longest };
 }
 
-window.benchGraphCanvas = async (count) => {
-  const data = makeGraph(count);
-  const host = freshHost();
-  const root = createRoot(host);
-  const start = performance.now();
-  flushSync(() => root.render(createElement(GraphCanvas, { data, theme: THEME, onNodeSelect: () => {} })));
-  const elapsed = await untilPainted(host, start);
-  root.unmount();
-  return elapsed;
+window.__graphBench = {
+  coseNodeLimit: COSE_NODE_LIMIT,
+  canvas: (count) => timed(async () => {
+    const data = makeGraph(count);
+    const host = freshHost();
+    const root = createRoot(host);
+    flushSync(() => root.render(createElement(GraphCanvas, { data, theme: THEME, onNodeSelect: () => {} })));
+    await bench().untilGraphPainted(host);
+    return () => root.unmount();
+  }),
+  // The floor: the same drawing at positions computed beforehand by the same layout.
+  preset: async (count) => {
+    const data = makeGraph(count);
+    const headless = cytoscape({ headless: true, elements: buildGraphElements(data), style: buildGraphStyle(THEME) });
+    headless.layout({ ...chooseGraphLayout(data.nodes), boundingBox: { x1: 0, y1: 0, w: 800, h: 680 } }).run();
+    const positions = new Map(headless.nodes().map((node) => [node.id(), { ...node.position() }]));
+    headless.destroy();
+    const elements = buildGraphElements(data).map((element) =>
+      element.group === 'nodes' ? { ...element, position: positions.get(element.data.id) } : element);
+    return timed(async () => {
+      const host = freshHost();
+      const graph = cytoscape({ container: host, elements, style: buildGraphStyle(THEME), minZoom: 0.15, maxZoom: 3,
+        wheelSensitivity: 0.18, layout: { name: 'preset', animate: false, fit: true, padding: 48 } });
+      await bench().untilGraphPainted(host);
+      return () => graph.destroy();
+    });
+  },
+  // A layout alone, without a renderer: cose, or what the page picks for the count.
+  layout: async (count, name) => {
+    const data = makeGraph(count);
+    const graph = cytoscape({ headless: true, elements: buildGraphElements(data), style: buildGraphStyle(THEME) });
+    const options = name === 'cose'
+      ? { name: 'cose', animate: false, fit: true, padding: 48, nodeRepulsion: () => 5800, idealEdgeLength: () => 90 }
+      : chooseGraphLayout(data.nodes);
+    const started = performance.now();
+    await new Promise((done) => {
+      const layout = graph.layout({ ...options, boundingBox: { x1: 0, y1: 0, w: 800, h: 680 } });
+      layout.one('layoutstop', () => done());
+      layout.run();
+    });
+    const elapsed = performance.now() - started;
+    graph.destroy();
+    return { elapsed, name: options.name };
+  },
 };
-
-// The floor of a graph figure: the same drawing with its positions supplied
-// (computed beforehand by the same layout), so only building and painting
-// are timed and the ratio shows what the layout adds.
-window.benchPreset = async (count) => {
-  const data = makeGraph(count);
-  const headless = cytoscape({ headless: true, elements: buildGraphElements(data), style: buildGraphStyle(THEME) });
-  headless.layout({ ...chooseGraphLayout(data.nodes), boundingBox: { x1: 0, y1: 0, w: 1200, h: 800 } }).run();
-  const positions = new Map(headless.nodes().map((node) => [node.id(), { ...node.position() }]));
-  headless.destroy();
-  const elements = buildGraphElements(data).map((element) =>
-    element.group === 'nodes' ? { ...element, position: positions.get(element.data.id) } : element);
-  const host = freshHost();
-  const start = performance.now();
-  const graph = cytoscape({ container: host, elements, style: buildGraphStyle(THEME), minZoom: 0.15, maxZoom: 3,
-    wheelSensitivity: 0.18, layout: { name: 'preset', animate: false, fit: true, padding: 48 } });
-  const elapsed = await untilPainted(host, start);
-  graph.destroy();
-  return elapsed;
-};
-
-// The layout alone, without a renderer: what the switch between layouts is about.
-window.benchLayoutOnly = async (count, name) => {
-  const data = makeGraph(count);
-  const graph = cytoscape({ headless: true, elements: buildGraphElements(data), style: buildGraphStyle(THEME) });
-  const options = name === 'cose'
-    ? { name: 'cose', animate: false, fit: true, padding: 48, nodeRepulsion: () => 5800, idealEdgeLength: () => 90 }
-    : concentricByDegree(data.nodes);
-  const start = performance.now();
-  graph.layout({ ...options, boundingBox: { x1: 0, y1: 0, w: 1200, h: 800 } }).run();
-  const elapsed = performance.now() - start;
-  graph.destroy();
-  return elapsed;
-};
-
-window.benchDocument = async (content) => {
-  const host = freshHost();
-  host.style.height = 'auto';
-  const root = createRoot(host);
-  const start = performance.now();
-  flushSync(() => root.render(createElement(MarkdownView, { content, documentId: 'bench' })));
-  await frame();
-  await frame();
-  const elapsed = performance.now() - start;
-  root.unmount();
-  return elapsed;
-};
-
-window.coseNodeLimit = COSE_NODE_LIMIT;
-window.benchReady = true;
 `;
+
+async function buildCanvasScript(work) {
+  const entryPath = join(work, 'entry.js');
+  const outDir = join(work, 'dist');
+  await writeFile(entryPath, CANVAS_ENTRY);
+  const { build } = await import(pathToFileURL(uiRequire.resolve('vite')).href);
+  // The entry lives outside ui/, so its own bare imports are pointed at ui's packages.
+  const single = (name) => join(ui, 'node_modules', name);
+  await build({
+    configFile: false,
+    root: ui,
+    logLevel: 'error',
+    esbuild: { jsx: 'automatic' },
+    define: { 'process.env.NODE_ENV': '"production"' },
+    resolve: { alias: ['react-dom', 'react', 'cytoscape'].map((name) => ({ find: name, replacement: single(name) })) },
+    build: {
+      outDir,
+      emptyOutDir: true,
+      target: 'es2021',
+      minify: true,
+      rollupOptions: { input: entryPath, output: { format: 'iife', inlineDynamicImports: true, entryFileNames: 'entry.js' } },
+    },
+  });
+  return readFile(join(outDir, 'entry.js'), 'utf8');
+}
 
 function chipDocument(count, bracketed) {
   const lines = [];
@@ -152,127 +272,95 @@ function chipDocument(count, bracketed) {
   }
   const paragraphs = [];
   for (let i = 0; i < lines.length; i += 50) paragraphs.push(lines.slice(i, i + 50).join(' and '));
-  return paragraphs.join('\n\n');
+  return `# ${bracketed ? 'Chips' : 'Plain'}\n\n${paragraphs.join('\n\n')}`;
 }
 
-async function buildBundle(outDir, entryPath) {
-  const { build } = await import(pathToFileURL(uiRequire.resolve('vite')).href);
-  // The entry lives outside ui/, so its own bare imports are pointed at ui's packages.
-  const single = (name) => join(ui, 'node_modules', name);
-  await build({
-    configFile: false,
-    root: ui,
-    logLevel: 'error',
-    esbuild: { jsx: 'automatic' },
-    resolve: { alias: ['react-dom', 'react', 'cytoscape'].map((name) => ({ find: name, replacement: single(name) })) },
-    build: {
-      outDir,
-      emptyOutDir: true,
-      target: 'es2021',
-      minify: true,
-      rollupOptions: { input: entryPath, output: { entryFileNames: 'entry.js' } },
-    },
-  });
-  await writeFile(
-    join(outDir, 'index.html'),
-    // The page's style sheet is not part of the bundle; the canvas needs only
-    // its two sizing classes to fill the host as it fills the graph body.
-    '<!doctype html><html><head><meta charset="utf-8"><style>body{margin:0}.h-full{height:100%}.w-full{width:100%}</style>' +
-      '</head><body><script type="module" src="/entry.js"></script></body></html>',
+function checked(result) {
+  if (result?.error) throw new Error(result.error);
+  return result;
+}
+
+function format(ms) {
+  return ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`;
+}
+
+function fastest(results) {
+  return results.reduce((best, result) => (result.elapsed < best.elapsed ? result : best));
+}
+
+function report(name, figure, floor, target) {
+  const verdict = target ? `  target ${format(target)}: ${figure.elapsed <= target ? 'met' : 'MISSED'}` : '';
+  const task = figure.longest === undefined ? '' : `  longest task ${format(figure.longest)}`;
+  console.log(
+    `${name.padEnd(44)}${format(figure.elapsed).padStart(9)}  floor ${format(floor.elapsed).padStart(9)}  ratio ${(figure.elapsed / floor.elapsed).toFixed(2).padStart(5)}${verdict}${task}`,
   );
 }
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2' };
-
-function serve(root) {
-  const server = createServer(async (request, response) => {
-    const path = join(root, new URL(request.url, 'http://x').pathname.replace(/^\/$/, '/index.html'));
-    if (!path.startsWith(root)) return response.writeHead(403).end();
-    try {
-      const body = await readFile(path);
-      response.writeHead(200, { 'content-type': TYPES[extname(path)] ?? 'application/octet-stream' }).end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
-}
-
-// The fastest of the runs: other work on the machine only ever adds time,
-// so the minimum is the steadiest estimate of the work itself.
-function fastest(values) {
-  return Math.min(...values);
-}
-
-async function measureRuns(runs, page, fn, ...args) {
-  await page.evaluate(fn, args); // warm-up: code paths compiled, caches filled
-  const times = [];
-  for (let i = 0; i < runs; i += 1) times.push(await page.evaluate(fn, args));
-  return fastest(times);
-}
-
-const measure = (...args) => measureRuns(RUNS, ...args);
-
-const graphCanvas = ([count]) => window.benchGraphCanvas(count);
-const preset = ([count]) => window.benchPreset(count);
-const documentRender = ([content]) => window.benchDocument(content);
-const layoutOnly = ([count, name]) => window.benchLayoutOnly(count, name);
-
-function report(name, figure, floor, target) {
-  const ratio = (figure / floor).toFixed(2);
-  const goal = target ? `, target ${target} ms: ${figure <= target ? 'met' : 'MISSED'}` : '';
-  console.log(`${name.padEnd(44)} ${figure.toFixed(1).padStart(8)} ms  floor ${floor.toFixed(1).padStart(8)} ms  ratio ${ratio}${goal}`);
-}
-
-let chromium;
-try {
-  ({ chromium } = testsRequire('playwright-core'));
-} catch {
-  console.log('skipped: playwright-core is not installed (cd tests && npm ci)');
-  process.exit(0);
-}
-if (!existsSync(CHROMIUM)) {
-  console.log(`skipped: ${CHROMIUM} is missing`);
-  process.exit(0);
+async function repeat(runs, step) {
+  const results = [];
+  for (let run = 0; run < runs; run += 1) results.push(checked(await step()));
+  return fastest(results);
 }
 
 const work = await mkdtemp(join(tmpdir(), 'orvane-graph-bench-'));
-const entryPath = join(work, 'entry.js');
-const outDir = join(work, 'dist');
-let server;
-let browser;
+const hub = noteName(0);
+const folder = makeLinkedNotes(10000, { 'chips.md': chipDocument(5000, true), 'plain.md': chipDocument(5000, false) });
+const app = await launchApp();
 try {
-  await writeFile(entryPath, ENTRY);
-  await buildBundle(outDir, entryPath);
-  server = await serve(outDir);
-  browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu'] });
-  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
-  page.on('pageerror', (error) => console.error('page error:', error.message));
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  await page.waitForFunction(() => window.benchReady === true);
-
-
-  report('global graph, 1000 nodes (layout + paint)', await measure(page, graphCanvas, 1000), await measure(page, preset, 1000), 1500);
-  report('local graph, 150 nodes (layout + paint)', await measure(page, graphCanvas, 150), await measure(page, preset, 150), 500);
-  const coseLimit = await page.evaluate(() => window.coseNodeLimit);
-  report(`cose at the switch, ${coseLimit} nodes (+ paint)`, await measure(page, graphCanvas, coseLimit), await measure(page, preset, coseLimit));
-  report(
-    'document with 5000 wiki-link chips',
-    await measure(page, documentRender, chipDocument(5000, true)),
-    await measure(page, documentRender, chipDocument(5000, false)),
-    2000,
+  const canvasScript = await buildCanvasScript(work);
+  const { driver } = app;
+  await driver.manage().window().setRect({ width: 1280, height: 800 });
+  await app.waitForStatus('ready', 60000);
+  await driver.manage().setTimeouts({ script: 600000 });
+  await driver.executeScript(INSTALL);
+  app.queueDialog(folder);
+  await driver.executeScript('document.querySelector(\'button[aria-label="打开 Markdown 工作目录"]\').click()');
+  await driver.wait(
+    () => driver.executeScript('return document.querySelector(\'[data-testid="footer-count"]\').textContent.startsWith("10002 ")'),
+    600000,
   );
 
+  const open = () => driver.executeAsyncScript(OPEN_GRAPH);
+  const globalFloor = await repeat(RUNS, () => driver.executeAsyncScript(GRAPH_FLOOR, null, 1000));
+  const globalView = await repeat(RUNS, open);
+  console.log(`global graph: ${globalView.counts}`);
+  report('global graph, 1000 nodes: click → painted', globalView, globalFloor, 2000);
+
+  checked(await driver.executeAsyncScript(OPEN_DOCUMENT, `${hub}.md`, 'Note 0', null));
+  const hubId = (await app.invoke('read_markdown', { relativePath: `${hub}.md` })).value.documentId;
+  const localFloor = await repeat(RUNS, () => driver.executeAsyncScript(GRAPH_FLOOR, hubId, 150));
+  const localView = await repeat(RUNS, open);
+  console.log(`local graph: ${localView.counts}`);
+  report('local graph, 150 nodes: click → painted', localView, localFloor, 500);
+
+  await driver.executeScript(canvasScript);
+  const canvas = (count) => () => driver.executeAsyncScript('window.__graphBench.canvas(arguments[0]).then(arguments[arguments.length - 1])', count);
+  const preset = (count) => () => driver.executeAsyncScript('window.__graphBench.preset(arguments[0]).then(arguments[arguments.length - 1])', count);
+  const coseLimit = await driver.executeScript('return window.__graphBench.coseNodeLimit');
+  for (const count of [coseLimit, 1000]) {
+    await canvas(count)(); // warm-up: code paths compiled
+    report(`canvas alone, ${count} nodes (layout + paint)`, await repeat(RUNS, canvas(count)), await repeat(RUNS, preset(count)));
+  }
+
+  const chips = await repeat(RUNS, () => driver.executeAsyncScript(OPEN_DOCUMENT, 'chips.md', 'Chips', 'Note 4999'));
+  const plain = await repeat(RUNS, () => driver.executeAsyncScript(OPEN_DOCUMENT, 'plain.md', 'Plain', 'Note 4999'));
+  report('document with 5000 wiki-link chips', chips, plain, 2000);
+
   if (sweep) {
-    console.log('layout alone (no renderer), fastest of 3:');
-    for (const count of [25, 50, 75, 100, 150, 200, 300, 600]) {
-      const cose = await measureRuns(count > 300 ? 1 : 3, page, layoutOnly, count, 'cose');
-      const concentric = await measureRuns(3, page, layoutOnly, count, 'concentric');
-      console.log(`  ${String(count).padStart(4)} nodes: cose ${cose.toFixed(1).padStart(8)} ms, concentric ${concentric.toFixed(1).padStart(6)} ms`);
+    const layout = (count, name) => () =>
+      driver.executeAsyncScript('window.__graphBench.layout(arguments[0], arguments[1]).then(arguments[arguments.length - 1])', count, name);
+    console.log('layout alone in the window (no renderer), fastest of 3:');
+    for (const count of [25, 39, 50, 75, 100, 150, 200, 300, 600, 1000]) {
+      const cose = count > 300 ? null : await repeat(count > 150 ? 1 : 3, layout(count, 'cose'));
+      const large = await repeat(3, layout(count, 'large'));
+      console.log(
+        `  ${String(count).padStart(4)} nodes: cose ${cose ? format(cose.elapsed).padStart(8) : '       -'}, ${large.name} ${format(large.elapsed).padStart(8)}`,
+      );
     }
   }
 } finally {
-  await browser?.close();
-  server?.close();
+  rmSync(folder, { recursive: true, force: true });
   await rm(work, { recursive: true, force: true });
+  await Promise.race([app.close(), new Promise((resolve) => setTimeout(resolve, 20000))]);
 }
+process.exit(0);

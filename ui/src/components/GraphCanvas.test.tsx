@@ -8,16 +8,32 @@ interface FakeCore {
   handlers: Map<string, (event: { target: { id(): string } }) => void>;
   destroyed: boolean;
   refits: unknown[][];
+  /** What happened to the graph after it was created, in order. */
+  steps: string[];
+  rendered: () => void;
 }
 
 const cores: FakeCore[] = [];
+let afterAdd: (() => void) | null = null;
 vi.mock('cytoscape', () => ({
   default: (options: Record<string, unknown>) => {
-    const core: FakeCore = { options, handlers: new Map(), destroyed: false, refits: [] };
+    const core: FakeCore = { options, handlers: new Map(), destroyed: false, refits: [], steps: [], rendered: () => {} };
     cores.push(core);
     return {
       on: (event: string, selector: string, handler: (event: { target: { id(): string } }) => void) =>
         core.handlers.set(`${event} ${selector}`, handler),
+      one: (event: string, handler: () => void) => {
+        if (event === 'render') core.rendered = handler;
+      },
+      notifications: (enabled: boolean) => core.steps.push(`notifications ${enabled}`),
+      notify: (event: string) => core.steps.push(`notify ${event}`),
+      add: (elements: unknown[]) => {
+        core.steps.push(`add ${elements.length}`);
+        afterAdd?.();
+        const styled = elements.map(() => ({ numericStyle: () => core.steps.push('styled') }));
+        return { forEach: (visit: (element: (typeof styled)[number]) => void) => styled.forEach(visit) };
+      },
+      layout: (options: { name: string }) => ({ run: () => core.steps.push(`layout ${options.name}`) }),
       destroy: () => {
         core.destroyed = true;
       },
@@ -27,7 +43,7 @@ vi.mock('cytoscape', () => ({
   },
 }));
 
-const { GraphCanvas } = await import('./GraphCanvas');
+const { ELEMENTS_PER_STEP, GraphCanvas } = await import('./GraphCanvas');
 
 function theme(primary: number): ThemeDefinition {
   const grey: [number, number, number] = [9, 9, 9];
@@ -53,6 +69,7 @@ const settle = () => act(async () => {});
 
 beforeEach(() => {
   cores.length = 0;
+  afterAdd = null;
 });
 afterEach(cleanup);
 
@@ -102,5 +119,49 @@ describe('GraphCanvas', () => {
     unmount();
     window.dispatchEvent(new Event('resize'));
     expect(cores[0].refits).toHaveLength(2);
+  });
+
+  it('fills a large graph in slices with the renderer quiet, then lays it out once', async () => {
+    const count = ELEMENTS_PER_STEP + 100;
+    const data: KnowledgeGraph = {
+      nodes: Array.from({ length: count }, (_, i) => ({ id: `n${i}`, label: `N${i}`, relativePath: `n${i}.md`, degree: 1, isCenter: false })),
+      edges: [{ id: 'n0->n1', source: 'n0', target: 'n1', referenceCount: 1 }],
+      truncated: false,
+    };
+    const { getByLabelText } = render(<GraphCanvas data={data} theme={theme(1)} onNodeSelect={vi.fn()} />);
+    const canvas = getByLabelText('文档关系图谱');
+    expect(canvas.dataset.layout).toBe('running');
+    await vi.waitFor(() => expect(cores[0]?.steps.at(-1)).toBe('notify viewport'));
+    const { options, steps } = cores[0];
+    expect(options).toMatchObject({ minZoom: 0.15, maxZoom: 3, wheelSensitivity: 0.18, textureOnViewport: true });
+    expect(options.elements).toBeUndefined();
+    // Each slice styled as it is added; the layout placed before the renderer hears of anything.
+    expect(steps.filter((step) => step !== 'styled')).toEqual([
+      'notifications false',
+      `add ${ELEMENTS_PER_STEP}`,
+      `add ${count + 1 - ELEMENTS_PER_STEP}`,
+      'layout concentric',
+      'notifications true',
+      'notify add',
+      'notify viewport',
+    ]);
+    expect(steps.indexOf(`add ${count + 1 - ELEMENTS_PER_STEP}`)).toBe(2 + ELEMENTS_PER_STEP);
+    expect(steps.filter((step) => step === 'styled')).toHaveLength(count + 1);
+    expect(canvas.dataset.layout).toBe('running');
+    cores[0].rendered();
+    expect(canvas.dataset.layout).toBe('done');
+  });
+
+  it('stops filling a large graph when it has gone', async () => {
+    const data: KnowledgeGraph = {
+      nodes: Array.from({ length: 3 * ELEMENTS_PER_STEP }, (_, i) => ({ id: `n${i}`, label: '', relativePath: '', degree: 0, isCenter: false })),
+      edges: [],
+      truncated: false,
+    };
+    const { unmount } = render(<GraphCanvas data={data} theme={theme(1)} onNodeSelect={vi.fn()} />);
+    afterAdd = unmount;
+    await vi.waitFor(() => expect(cores[0]?.destroyed).toBe(true));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(cores[0].steps.filter((step) => step !== 'styled')).toEqual(['notifications false', `add ${ELEMENTS_PER_STEP}`]);
   });
 });

@@ -1,8 +1,14 @@
-import type { Core } from 'cytoscape';
+import type { Core, CytoscapeOptions } from 'cytoscape';
 import { useEffect, useRef } from 'react';
 
 import type { GraphNode, KnowledgeGraph, ThemeDefinition } from '../ipc/types';
-import { buildGraphElements, buildGraphStyle, chooseGraphLayout } from '../markdown/graphModel';
+import {
+  buildGraphElements,
+  buildGraphStyle,
+  chooseGraphLayout,
+  type GraphElement,
+  type GraphLayoutOptions,
+} from '../markdown/graphModel';
 
 export interface GraphCanvasProps {
   data: KnowledgeGraph;
@@ -25,6 +31,58 @@ function loadCytoscape(): Promise<Cytoscape> {
   return cytoscapeModule;
 }
 
+/**
+ * Elements styled per task while a large graph is built. Styling, laying out,
+ * measuring and drawing a thousand nodes with their edges in one go held the
+ * web view for seconds, so larger graphs are filled in slices, each styled in
+ * a task of its own, and laid out with the renderer told nothing: it draws
+ * the finished graph once instead of every state on the way.
+ */
+export const ELEMENTS_PER_STEP = 400;
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+// Renderer notifications are part of cytoscape's core but missing from its types.
+type QuietCore = Core & { notifications(enabled: boolean): void; notify(event: string): void };
+
+/**
+ * Builds the graph into `options.container`: at once when it is small, else
+ * slice by slice. Resolves with the graph, or null when `isCurrent` turned
+ * false on the way (whoever destroys the graph handed to `onCreate` then).
+ */
+async function buildGraph(
+  cytoscape: Cytoscape,
+  options: CytoscapeOptions,
+  elements: GraphElement[],
+  layout: GraphLayoutOptions,
+  onCreate: (graph: Core) => void,
+  isCurrent: () => boolean,
+): Promise<Core | null> {
+  if (elements.length <= ELEMENTS_PER_STEP) {
+    const graph = cytoscape({ ...options, elements: elements as never, layout: layout as never });
+    onCreate(graph);
+    return graph;
+  }
+  // Moving a thousand nodes redraws them all on every frame; a picture of
+  // the graph stands in while the view pans or zooms.
+  const graph = cytoscape({ ...options, textureOnViewport: true }) as QuietCore;
+  onCreate(graph);
+  graph.notifications(false);
+  for (let start = 0; start < elements.length; start += ELEMENTS_PER_STEP) {
+    // Style is worked out when first read; reading it here keeps that work in this slice's task.
+    graph.add(elements.slice(start, start + ELEMENTS_PER_STEP) as never).forEach((element) => {
+      element.numericStyle('width');
+    });
+    await nextTask();
+    if (!isCurrent()) return null;
+  }
+  graph.layout(layout as never).run();
+  graph.notifications(true);
+  graph.notify('add');
+  graph.notify('viewport');
+  return graph;
+}
+
 export function GraphCanvas({ data, theme, onNodeSelect }: GraphCanvasProps) {
   const containerRef = useRef<HTMLDivElement>(null);
 
@@ -39,27 +97,35 @@ export function GraphCanvas({ data, theme, onNodeSelect }: GraphCanvasProps) {
       graph?.fit(undefined, Number(layout.padding));
     };
     window.addEventListener('resize', refit);
-    loadCytoscape().then(
-      (cytoscape) => {
-        const container = containerRef.current;
-        if (!current || !container) return;
-        graph = cytoscape({
-          container,
-          elements: buildGraphElements(data),
-          style: buildGraphStyle(theme) as never,
-          minZoom: 0.15,
-          maxZoom: 3,
-          wheelSensitivity: 0.18,
-          layout: layout as never,
-        });
-        graph.on('tap', 'node', (event) => {
-          const node = data.nodes.find((candidate) => candidate.id === event.target.id());
-          if (node) onNodeSelect(node);
-        });
-      },
-      // Without the library the body stays empty; there is nothing to tell the user.
-      () => {},
-    );
+    const container = containerRef.current;
+    // "running" until the laid-out graph has been drawn once.
+    if (container) container.dataset.layout = 'running';
+    const options: CytoscapeOptions = {
+      container,
+      style: buildGraphStyle(theme) as never,
+      minZoom: 0.15,
+      maxZoom: 3,
+      wheelSensitivity: 0.18,
+    };
+    const onCreate = (created: Core) => {
+      graph = created;
+      created.on('tap', 'node', (event) => {
+        const node = data.nodes.find((candidate) => candidate.id === event.target.id());
+        if (node) onNodeSelect(node);
+      });
+    };
+    loadCytoscape()
+      .then((cytoscape) => {
+        if (!current || !container) return null;
+        return buildGraph(cytoscape, options, buildGraphElements(data), layout, onCreate, () => current);
+      })
+      .then(
+        (built) => built?.one('render', () => {
+          container!.dataset.layout = 'done';
+        }),
+        // Without the library the body stays empty; there is nothing to tell the user.
+        () => {},
+      );
     return () => {
       current = false;
       window.removeEventListener('resize', refit);

@@ -48,6 +48,9 @@ describe('buildGraphStyle', () => {
       'border-color': 'rgb(4,5,6)',
       width: 'mapData(degree, 0, 12, 18, 46)',
       height: 'mapData(degree, 0, 12, 18, 46)',
+      // Labels too small to read on screen are not drawn.
+      'font-size': 10,
+      'min-zoomed-font-size': 6,
     });
     for (const rule of rules.slice(1, 3)) {
       expect(rule.style).toEqual({ 'background-color': 'rgb(7,8,9)', 'border-color': 'rgb(13,14,15)', 'border-width': 3 });

@@ -48,6 +48,13 @@ export interface GraphStyleRule {
   style: Record<string, string | number>;
 }
 
+/**
+ * Labels drawn smaller than this many pixels on screen are left out: they
+ * cannot be read, and drawing a thousand of them held the window for
+ * seconds. At the graph's 10-pixel font they show from a zoom of 0.6.
+ */
+export const MIN_READABLE_LABEL_PX = 6;
+
 /** The four rules of the graph's style sheet, every colour a token of `theme`. */
 export function buildGraphStyle(theme: ThemeDefinition): GraphStyleRule[] {
   const { foreground, muted, border, primary } = theme.tokens;
@@ -59,6 +66,7 @@ export function buildGraphStyle(theme: ThemeDefinition): GraphStyleRule[] {
         label: 'data(label)',
         color: rgb(foreground),
         'font-size': 10,
+        'min-zoomed-font-size': MIN_READABLE_LABEL_PX,
         'text-valign': 'bottom',
         'text-margin-y': 6,
         'background-color': rgb(muted),
@@ -86,17 +94,18 @@ export function buildGraphStyle(theme: ThemeDefinition): GraphStyleRule[] {
 
 /**
  * Largest graph laid out with `cose`. Its force pass compares every pair of
- * nodes on each of its iterations, all on the page's only thread. Measured
- * headless in Chromium on this machine (`node bench/graph.bench.mjs --sweep`,
- * layout alone, machine under load), it takes about 60 ms at 50 nodes,
- * 110 ms at 75, 270 ms at 100, 0.5-0.7 s at 150, 0.8-1 s at 200, 2 s at 300
- * and 9 s at 600, and about a minute at the global limit of 1,000, which
- * would freeze the window. The local view's budget is half a second for 150
- * nodes, painting included, so cose keeps the graphs where it stays within
- * about half of that, up to 100 nodes; larger graphs use `concentric`, which
- * takes a few milliseconds even at 1,000.
+ * nodes on each of its iterations, in one task on the page's only thread.
+ * Measured in the application's web view on this machine
+ * (`node bench/graph.bench.mjs --sweep`, layout alone, machine under load),
+ * it takes about 45 ms at 25 nodes, 90 ms at 39, 135 ms at 50, 300 ms at 75,
+ * 550 ms at 100, 0.95 s at 150, 1.6 s at 200 and 3.6 s at 300; Chromium
+ * is several times faster. The window should never be held for more than
+ * about 200 ms, and the local view's budget is half a second for 150 nodes
+ * painted, so cose keeps the graphs it lays out within about 150 ms, up to
+ * 50 nodes; larger graphs use `concentric`, which takes a few milliseconds
+ * even at 1,000.
  */
-export const COSE_NODE_LIMIT = 100;
+export const COSE_NODE_LIMIT = 50;
 
 const SHARED_LAYOUT = { animate: false, fit: true, padding: 48 } as const;
 // `circle` ignores the two force settings; they go along unchanged.
