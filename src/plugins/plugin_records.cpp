@@ -7,6 +7,7 @@ namespace {
 
 using records::FieldSpec;
 using records::JsonReader;
+using records::read_into;
 using records::ReadResult;
 using records::ReadStatus;
 
@@ -16,15 +17,8 @@ constexpr FieldSpec kManifestFields[] = {
 };
 constexpr FieldSpec kContributionFields[] = {{"callouts", false}};
 constexpr FieldSpec kCalloutFields[] = {{"id", true}, {"label", true}, {"icon", true}, {"color", true}};
+// In the order of CalloutIcon, which is read and written by these names.
 constexpr std::string_view kIconNames[] = {"info", "note", "tip", "success", "warning"};
-
-template <class T, class Read>
-ReadStatus read_into(T& slot, Read&& read) {
-  auto value = read();
-  if (!value) return fail(std::move(value).error());
-  slot = std::move(value).value();
-  return done;
-}
 
 ReadResult<PluginManifest> read_manifest(JsonReader& reader) {
   PluginManifest manifest;
@@ -81,12 +75,10 @@ ReadResult<CalloutContribution> deserialize_callout_contribution(JsonReader& rea
 }
 
 ReadResult<CalloutIcon> deserialize_callout_icon(JsonReader& reader) {
-  auto index = records::read_enum(reader, kIconNames);
-  if (!index) return fail(std::move(index).error());
-  return static_cast<CalloutIcon>(*index);
+  return records::read_named<CalloutIcon>(reader, kIconNames);
 }
 
-std::string_view callout_icon_name(CalloutIcon icon) { return kIconNames[static_cast<std::size_t>(icon)]; }
+std::string_view callout_icon_name(CalloutIcon icon) { return records::name_of(icon, kIconNames); }
 
 std::string serialize_plugin_manifest(const PluginManifest& manifest) { return write_with<JsonWriter>(manifest); }
 std::string serialize_plugin_manifest_pretty(const PluginManifest& manifest) {

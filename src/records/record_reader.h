@@ -52,6 +52,29 @@ ReadResult<std::string> read_text(JsonReader& reader);
 // The index of the value name read, from "name" or {"name": null}.
 ReadResult<std::size_t> read_enum(JsonReader& reader, std::span<const std::string_view> names);
 
+// An enumeration stored by name: `names` holds the names in the order of the
+// enumerators, the first for the value 0.
+template <class Enum>
+ReadResult<Enum> read_named(JsonReader& reader, std::span<const std::string_view> names) {
+  auto index = read_enum(reader, names);
+  if (!index) return fail(std::move(index).error());
+  return static_cast<Enum>(*index);
+}
+
+template <class Enum>
+std::string_view name_of(Enum value, std::span<const std::string_view> names) {
+  return names[static_cast<std::size_t>(value)];
+}
+
+// Reads a value with `read` into one field of the record being built.
+template <class T, class Read>
+ReadStatus read_into(T& slot, Read&& read) {
+  auto value = read();
+  if (!value) return fail(std::move(value).error());
+  slot = std::move(value).value();
+  return done;
+}
+
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
 std::string list_names(std::span<const std::string_view> names);
 std::string list_keys(std::span<const FieldSpec> fields);

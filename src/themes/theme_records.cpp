@@ -7,6 +7,7 @@ namespace {
 
 using records::FieldSpec;
 using records::JsonReader;
+using records::read_into;
 using records::ReadResult;
 using records::ReadStatus;
 
@@ -17,16 +18,8 @@ constexpr FieldSpec kTokenFields[] = {
     {"canvas", true}, {"panel", true},  {"surface", true},    {"border", true},
     {"primary", true}, {"muted", true}, {"foreground", true},
 };
+// In the order of ThemeAppearance, which is read and written by these names.
 constexpr std::string_view kAppearanceNames[] = {"light", "dark"};
-
-// Reads a value with `read` into `slot`.
-template <class T, class Read>
-ReadStatus read_into(T& slot, Read&& read) {
-  auto value = read();
-  if (!value) return fail(std::move(value).error());
-  slot = std::move(value).value();
-  return done;
-}
 
 ReadResult<ThemeDefinition> read_theme(JsonReader& reader) {
   ThemeDefinition theme;
@@ -61,13 +54,11 @@ ReadResult<ThemeTokens> deserialize_theme_tokens(JsonReader& reader) {
 }
 
 ReadResult<ThemeAppearance> deserialize_theme_appearance(JsonReader& reader) {
-  auto index = records::read_enum(reader, kAppearanceNames);
-  if (!index) return fail(std::move(index).error());
-  return *index == 0 ? ThemeAppearance::kLight : ThemeAppearance::kDark;
+  return records::read_named<ThemeAppearance>(reader, kAppearanceNames);
 }
 
 std::string_view theme_appearance_name(ThemeAppearance appearance) {
-  return kAppearanceNames[appearance == ThemeAppearance::kLight ? 0 : 1];
+  return records::name_of(appearance, kAppearanceNames);
 }
 
 std::string serialize_theme_definition(const ThemeDefinition& theme) { return write_with<JsonWriter>(theme); }

@@ -4,6 +4,7 @@
 
 #include "plugins/plugin_preferences.h"
 #include "plugins/plugin_validation.h"
+#include "records/record_reader.h"
 
 namespace orvane {
 namespace {
@@ -85,6 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"ContributionsArrayTwo", R"([1, "a", "A", "1", "D", "O", [[], 1]])",
                      "trailing characters at line 1 column 35"}),
     [](const ::testing::TestParamInfo<ManifestCase>& info) { return std::string(info.param.name); });
+
+TEST(CalloutIconRecord, EveryIconReadsAndWritesByItsOwnName) {
+  const std::pair<CalloutIcon, std::string> icons[] = {{CalloutIcon::kInfo, "info"},
+                                                       {CalloutIcon::kNote, "note"},
+                                                       {CalloutIcon::kTip, "tip"},
+                                                       {CalloutIcon::kSuccess, "success"},
+                                                       {CalloutIcon::kWarning, "warning"}};
+  for (const auto& [icon, name] : icons) {
+    EXPECT_EQ(serialize_callout_icon(icon), "\"" + name + "\"");
+    EXPECT_EQ(serialize_callout_icon_pretty(icon), "\"" + name + "\"");
+    auto read = records::read_whole<CalloutIcon>("\"" + name + "\"", deserialize_callout_icon);
+    ASSERT_TRUE(read) << name << ": " << read.error();
+    EXPECT_EQ(*read, icon) << name;
+  }
+}
 
 TEST(PluginWriter, WritesTheIndentedManifestFileAndTheCompactReply) {
   EXPECT_EQ(serialize_plugin_manifest_pretty(sample_manifest()),

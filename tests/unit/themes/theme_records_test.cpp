@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_reader.h"
 #include "themes/theme_validation.h"
 
 namespace orvane {
@@ -179,6 +180,18 @@ TEST(ThemeWriter, CompactFormHasNoWhiteSpaceAndEscapesTexts) {
             R"("border":[10,11,12],"primary":[13,14,15],"muted":[16,17,18],"foreground":[19,20,21]}})");
   EXPECT_EQ(serialize_theme_appearance(ThemeAppearance::kLight), "\"light\"");
   EXPECT_TRUE(serialize_theme_tokens_pretty(theme.tokens).starts_with("{\n  \"canvas\": [\n    1,\n    2,"));
+}
+
+TEST(ThemeWriter, EachAppearanceReadsAndWritesByItsOwnName) {
+  for (const auto& [appearance, name] : {std::pair{ThemeAppearance::kLight, "light"},
+                                         std::pair{ThemeAppearance::kDark, "dark"}}) {
+    const std::string quoted = "\"" + std::string(name) + "\"";
+    EXPECT_EQ(serialize_theme_appearance(appearance), quoted);
+    EXPECT_EQ(serialize_theme_appearance_pretty(appearance), quoted);
+    auto read = records::read_whole<ThemeAppearance>(quoted, deserialize_theme_appearance);
+    ASSERT_TRUE(read) << name << ": " << read.error();
+    EXPECT_EQ(*read, appearance) << name;
+  }
 }
 
 TEST(ThemeWriter, WrittenBytesReadBackEqual) {
