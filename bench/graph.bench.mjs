@@ -116,10 +116,17 @@ const OPEN_DOCUMENT = `
   const [path, title, lastWords] = arguments;
   (async () => {
     const bench = window.__bench;
+    // The tree draws only the rows in view: scroll through it until the row is there.
+    const selector = '[data-testid="file-tree-row"][data-path="' + path + '"]';
+    const body = document.querySelector('[data-testid="workspace-body"]');
+    for (let top = 0; !document.querySelector(selector) && top <= body.scrollHeight; top += body.clientHeight) {
+      body.scrollTop = top;
+      await bench.nextPaint();
+    }
     await bench.nextPaint();
     const beat = bench.startHeartbeat();
     const started = performance.now();
-    document.querySelector('[data-testid="file-tree-row"][data-path="' + path + '"]').click();
+    document.querySelector(selector).click();
     await bench.waitFor(() => {
       const article = document.querySelector('article.markdown-body');
       return article?.querySelector('h1')?.textContent === title && (!lastWords || article.textContent.includes(lastWords));

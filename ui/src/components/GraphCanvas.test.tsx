@@ -10,6 +10,7 @@ interface FakeCore {
   refits: unknown[][];
   /** What happened to the graph after it was created, in order. */
   steps: string[];
+  added: number;
   rendered: () => void;
 }
 
@@ -17,7 +18,7 @@ const cores: FakeCore[] = [];
 let afterAdd: (() => void) | null = null;
 vi.mock('cytoscape', () => ({
   default: (options: Record<string, unknown>) => {
-    const core: FakeCore = { options, handlers: new Map(), destroyed: false, refits: [], steps: [], rendered: () => {} };
+    const core: FakeCore = { options, handlers: new Map(), destroyed: false, refits: [], steps: [], added: 0, rendered: () => {} };
     cores.push(core);
     return {
       on: (event: string, selector: string, handler: (event: { target: { id(): string } }) => void) =>
@@ -29,16 +30,28 @@ vi.mock('cytoscape', () => ({
       notify: (event: string) => core.steps.push(`notify ${event}`),
       add: (elements: unknown[]) => {
         core.steps.push(`add ${elements.length}`);
+        core.added += elements.length;
         afterAdd?.();
         const styled = elements.map(() => ({ numericStyle: () => core.steps.push('styled') }));
         return { forEach: (visit: (element: (typeof styled)[number]) => void) => styled.forEach(visit) };
       },
-      layout: (options: { name: string }) => ({ run: () => core.steps.push(`layout ${options.name}`) }),
+      layout: (options: { name: string; fit: boolean }) => ({
+        run: () => core.steps.push(`layout ${options.name}${options.fit ? ' fitted' : ''}`),
+      }),
+      elements: () => ({
+        length: core.added,
+        slice: (start: number, end: number) => ({
+          boundingBox: () => core.steps.push(`measure ${Math.min(end, core.added) - start}`),
+        }),
+      }),
       destroy: () => {
         core.destroyed = true;
       },
       resize: () => core.refits.push(['resize']),
-      fit: (...args: unknown[]) => core.refits.push(['fit', ...args]),
+      fit: (...args: unknown[]) => {
+        core.refits.push(['fit', ...args]);
+        core.steps.push(`fit ${args[1]}`);
+      },
     };
   },
 }));
@@ -121,7 +134,7 @@ describe('GraphCanvas', () => {
     expect(cores[0].refits).toHaveLength(2);
   });
 
-  it('fills a large graph in slices with the renderer quiet, then lays it out once', async () => {
+  it('fills a large graph in slices with the renderer quiet, then lays it out and fits it once', async () => {
     const count = ELEMENTS_PER_STEP + 100;
     const data: KnowledgeGraph = {
       nodes: Array.from({ length: count }, (_, i) => ({ id: `n${i}`, label: `N${i}`, relativePath: `n${i}.md`, degree: 1, isCenter: false })),
@@ -135,12 +148,15 @@ describe('GraphCanvas', () => {
     const { options, steps } = cores[0];
     expect(options).toMatchObject({ minZoom: 0.15, maxZoom: 3, wheelSensitivity: 0.18, textureOnViewport: true });
     expect(options.elements).toBeUndefined();
-    // Each slice styled as it is added; the layout placed before the renderer hears of anything.
+    // Each slice styled as it is added, then placed, measured and fitted before the renderer hears of anything.
     expect(steps.filter((step) => step !== 'styled')).toEqual([
       'notifications false',
       `add ${ELEMENTS_PER_STEP}`,
       `add ${count + 1 - ELEMENTS_PER_STEP}`,
       'layout concentric',
+      `measure ${ELEMENTS_PER_STEP}`,
+      `measure ${count + 1 - ELEMENTS_PER_STEP}`,
+      'fit 48',
       'notifications true',
       'notify add',
       'notify viewport',

@@ -35,8 +35,9 @@ function loadCytoscape(): Promise<Cytoscape> {
  * Elements styled per task while a large graph is built. Styling, laying out,
  * measuring and drawing a thousand nodes with their edges in one go held the
  * web view for seconds, so larger graphs are filled in slices, each styled in
- * a task of its own, and laid out with the renderer told nothing: it draws
- * the finished graph once instead of every state on the way.
+ * a task of its own, then laid out and fitted in the same way with the
+ * renderer told nothing: it draws the finished graph once instead of every
+ * state on the way.
  */
 export const ELEMENTS_PER_STEP = 400;
 
@@ -76,7 +77,16 @@ async function buildGraph(
     await nextTask();
     if (!isCurrent()) return null;
   }
-  graph.layout(layout as never).run();
+  // Placing the nodes is quick; fitting them needs every element's box (label
+  // sizes, edge curves), which is worked out slice by slice and kept.
+  graph.layout({ ...layout, fit: false } as never).run();
+  const placed = graph.elements();
+  for (let start = 0; start < placed.length; start += ELEMENTS_PER_STEP) {
+    await nextTask();
+    if (!isCurrent()) return null;
+    placed.slice(start, start + ELEMENTS_PER_STEP).boundingBox({});
+  }
+  graph.fit(undefined, Number(layout.padding));
   graph.notifications(true);
   graph.notify('add');
   graph.notify('viewport');
