@@ -1,39 +1,16 @@
 #include "knowledge/parser/link_scan.h"
 
-#include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
+#include "knowledge/parser/markdown_syntax.h"
 #include "knowledge/unicode_text.h"
 
 namespace orvane::knowledge {
 namespace {
 
 constexpr std::size_t kContextScalars = 240;
-constexpr std::size_t npos = std::string_view::npos;
-
-// The first occurrence of a needle at or after a position. Callers ask with
-// positions that never go back, so an earlier answer that is still at or
-// after the new position is still the first one: the line is searched at
-// most once per needle in all, which keeps a line of a million '[' linear.
-class ForwardSearch {
- public:
-  ForwardSearch(std::string_view haystack, std::string_view needle) : haystack_(haystack), needle_(needle) {}
-
-  std::size_t find(std::size_t from) {
-    if (!searched_ || (found_ != npos && found_ < from)) {
-      found_ = haystack_.find(needle_, from);
-      searched_ = true;
-    }
-    return found_;
-  }
-
- private:
-  std::string_view haystack_;
-  std::string_view needle_;
-  std::size_t found_ = npos;
-  bool searched_ = false;
-};
 
 std::optional<std::string> non_empty_trimmed(std::string_view text) {
   text = trim(text);
@@ -41,29 +18,11 @@ std::optional<std::string> non_empty_trimmed(std::string_view text) {
   return std::string(text);
 }
 
-std::optional<ParsedReference> read_wiki_link(std::string_view inner) {
-  ParsedReference reference;
-  std::string_view target_part = inner;
-  if (const std::size_t bar = inner.find('|'); bar != npos) {
-    reference.display_text = non_empty_trimmed(inner.substr(bar + 1));
-    target_part = inner.substr(0, bar);
-  }
-  if (const std::size_t hash = target_part.find('#'); hash != npos) {
-    reference.heading = non_empty_trimmed(target_part.substr(hash + 1));
-    target_part = target_part.substr(0, hash);
-  }
-  reference.target = std::string(trim(target_part));
-  if (!reference.heading && reference.target.empty()) return std::nullopt;
-  return reference;
-}
-
 std::string_view strip_all(std::string_view text, char c) {
   while (!text.empty() && text.front() == c) text.remove_prefix(1);
   while (!text.empty() && text.back() == c) text.remove_suffix(1);
   return text;
 }
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool ends_with_md_any_case(std::string_view path) {
   if (path.size() < 3) return false;
@@ -73,10 +32,11 @@ bool ends_with_md_any_case(std::string_view path) {
 
 std::optional<ParsedReference> read_markdown_link(std::string_view text, std::string_view destination) {
   const std::string_view d = strip_all(strip_all(trim(destination), '<'), '>');
-  if (d.find("://") != npos || d.starts_with("mailto:") || d.starts_with('#')) return std::nullopt;
+  if (d.find("://") != std::string_view::npos || d.starts_with("mailto:") || d.starts_with('#')) return std::nullopt;
   ParsedReference reference;
+  reference.kind = ReferenceKind::kMarkdownLink;
   std::string_view path = d;
-  if (const std::size_t hash = d.find('#'); hash != npos) {
+  if (const std::size_t hash = d.find('#'); hash != std::string_view::npos) {
     reference.heading = non_empty_trimmed(d.substr(hash + 1));
     path = d.substr(0, hash);
   }
@@ -86,56 +46,259 @@ std::optional<ParsedReference> read_markdown_link(std::string_view text, std::st
   return reference;
 }
 
+// The maximal runs of one byte ("`" or "$"), for finding where a code or
+// maths span closes: at the next run of exactly the opening run's length.
+class RunIndex {
+ public:
+  RunIndex(std::string_view text, char marker) {
+    for (std::size_t i = 0; i < text.size();) {
+      if (text[i] != marker) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < text.size() && text[end] == marker) ++end;
+      starts_by_length_[end - i].push_back(i);
+      i = end;
+    }
+  }
+
+  // The end of the first run of `length` bytes that starts at or after
+  // `from`, or kNoMatch. Asked with `from` never going back per length.
+  std::size_t closing_after(std::size_t from, std::size_t length) {
+    const auto found = starts_by_length_.find(length);
+    if (found == starts_by_length_.end()) return kNoMatch;
+    std::size_t& cursor = cursors_[length];
+    const std::vector<std::size_t>& starts = found->second;
+    while (cursor < starts.size() && starts[cursor] < from) ++cursor;
+    return cursor < starts.size() ? starts[cursor] + length : kNoMatch;
+  }
+
+ private:
+  std::unordered_map<std::size_t, std::vector<std::size_t>> starts_by_length_;
+  std::unordered_map<std::size_t, std::size_t> cursors_;
+};
+
+// "[[", one or more bytes that are neither "]" nor a line ending, "]]".
+// The end of the inner run only moves forward as the scan does, so one
+// cursor serves every "[[" of the text.
+class WikiLinkMatcher {
+ public:
+  explicit WikiLinkMatcher(std::string_view text) : text_(text) {}
+
+  // The end of the wiki link whose "[[" starts at `at`, or kNoMatch.
+  std::size_t match(std::size_t at) {
+    if (at + 1 >= text_.size() || text_[at] != '[' || text_[at + 1] != '[') return kNoMatch;
+    const std::size_t inner = at + 2;
+    if (stop_ < inner) stop_ = inner;
+    while (stop_ < text_.size() && text_[stop_] != ']' && text_[stop_] != '\n' && text_[stop_] != '\r') ++stop_;
+    if (stop_ == inner || stop_ + 1 >= text_.size() || text_[stop_] != ']' || text_[stop_ + 1] != ']') return kNoMatch;
+    return stop_ + 2;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t stop_ = 0;
+};
+
+struct Found {
+  std::size_t position = 0;
+  ParsedReference reference;
+};
+
+// An unmatched "[" or "![" that a later "]" may close into a link or image.
+struct Opener {
+  std::size_t position = 0;
+  bool image = false;
+  std::size_t first_found = 0;  // references found after it start here
+};
+
+class InlineScanner {
+ public:
+  explicit InlineScanner(std::string_view text)
+      : text_(text),
+        ticks_(text, '`'),
+        dollars_(text, '$'),
+        angles_(text),
+        literal_autolinks_(text),
+        wiki_(text),
+        close_paren_(text, ")"),
+        line_feed_(text, "\n") {}
+
+  std::vector<Found> scan() {
+    std::size_t i = 0;
+    while (i < text_.size()) i = step(i);
+    return std::move(found_);
+  }
+
+ private:
+  // Reads the construct at `i` and answers where the scan goes on, in the
+  // order a CommonMark reader tries them: escapes, code and maths spans,
+  // autolinks and raw HTML, bare web addresses, wiki links, then link
+  // brackets.
+  std::size_t step(std::size_t i) {
+    const char c = text_[i];
+    switch (c) {
+      case '\\':
+        return i + 1 < text_.size() && is_ascii_punctuation(text_[i + 1]) ? i + 2 : i + 1;
+      case '`':
+      case '$':
+        return skip_span(i, c == '`' ? ticks_ : dollars_);
+      case '<': {
+        const std::size_t end = angles_.match(i);
+        return end == kNoMatch ? i + 1 : end;
+      }
+      case '!':
+        if (i + 1 < text_.size() && text_[i + 1] == '[') return open_bracket(i, true);
+        return i + 1;
+      case 'h':
+      case 'H':
+      case 'w':
+      case 'W': {
+        // Not inside a pending link text, where GFM reads no bare address.
+        const std::size_t end = openers_.empty() ? literal_autolinks_.match(i) : kNoMatch;
+        return end == kNoMatch ? i + 1 : end;
+      }
+      case '[':
+        return open_bracket(i, false);
+      case ']':
+        return close_bracket(i);
+      default:
+        return i + 1;
+    }
+  }
+
+  std::size_t skip_span(std::size_t i, RunIndex& runs) {
+    std::size_t run = 0;
+    while (i + run < text_.size() && text_[i + run] == text_[i]) ++run;
+    const std::size_t end = runs.closing_after(i + run, run);
+    return end == kNoMatch ? i + run : end;
+  }
+
+  std::size_t open_bracket(std::size_t i, bool image) {
+    const std::size_t bracket = image ? i + 1 : i;
+    if (const std::size_t end = wiki_.match(bracket); end != kNoMatch) {
+      if (auto reference = read_wiki_link(text_.substr(bracket + 2, end - 2 - (bracket + 2)))) {
+        found_.push_back(Found{i, std::move(*reference)});
+      }
+      return end;
+    }
+    openers_.push_back(Opener{i, image, found_.size()});
+    return bracket + 1;
+  }
+
+  std::size_t close_bracket(std::size_t i) {
+    if (openers_.empty()) return i + 1;
+    const Opener opener = openers_.back();
+    openers_.pop_back();
+    // A link cannot hold a link: once one closes, the brackets before it stay text.
+    if (openers_.size() < active_floor_) return i + 1;
+    const bool followed_by_paren = i + 1 < text_.size() && text_[i + 1] == '(';
+    if (!followed_by_paren) return i + 1;
+    if (!opener.image) record_markdown_link(opener, i);
+    const std::size_t end = match_link_tail(text_, i + 1);
+    if (end == kNoMatch) return i + 1;
+    // The page shows no chip inside a link's text or an image's description.
+    drop_wiki_links_from(opener.first_found);
+    if (!opener.image) active_floor_ = openers_.size();
+    return end;
+  }
+
+  // A ".md" link as the index has always read it: the text up to this "]",
+  // the destination up to the first ")" on the line.
+  void record_markdown_link(const Opener& opener, std::size_t close) {
+    const std::size_t destination = close + 2;
+    const std::size_t paren = close_paren_.find(destination);
+    const std::size_t line_end = line_feed_.find(destination);
+    if (paren == kNoMatch || (line_end != kNoMatch && line_end < paren)) return;
+    auto reference = read_markdown_link(text_.substr(opener.position + 1, close - (opener.position + 1)),
+                                        text_.substr(destination, paren - destination));
+    if (!reference) return;
+    found_.insert(found_.begin() + static_cast<std::ptrdiff_t>(opener.first_found),
+                  Found{opener.position, std::move(*reference)});
+  }
+
+  void drop_wiki_links_from(std::size_t first) {
+    std::size_t kept = first;
+    for (std::size_t k = first; k < found_.size(); ++k) {
+      if (found_[k].reference.kind == ReferenceKind::kWikiLink) continue;
+      if (kept != k) found_[kept] = std::move(found_[k]);
+      ++kept;
+    }
+    found_.resize(kept);
+  }
+
+  std::string_view text_;
+  RunIndex ticks_;
+  RunIndex dollars_;
+  AngleMatcher angles_;
+  LiteralAutolinkMatcher literal_autolinks_;
+  WikiLinkMatcher wiki_;
+  ForwardSearch close_paren_;
+  ForwardSearch line_feed_;
+  std::vector<Found> found_;
+  std::vector<Opener> openers_;
+  std::size_t active_floor_ = 0;
+};
+
 }  // namespace
+
+void InlineText::add_line(std::string_view content, std::uint64_t line_number, std::string_view source_line) {
+  if (!lines_.empty()) text_ += '\n';
+  lines_.push_back(Line{text_.size(), line_number, source_line});
+  text_.append(content);
+}
+
+void InlineText::clear() {
+  text_.clear();
+  lines_.clear();
+  cursor_ = 0;
+}
+
+std::size_t InlineText::line_at(std::size_t position) {
+  while (cursor_ + 1 < lines_.size() && lines_[cursor_ + 1].start <= position) ++cursor_;
+  return cursor_;
+}
 
 std::string_view line_context(std::string_view line) { return prefix_of_scalars(trim(line), kContextScalars); }
 
-void scan_line_links(std::string_view line, std::uint64_t line_number, std::vector<ParsedReference>& out) {
-  const std::size_t first_new = out.size();
-  ForwardSearch wiki_close(line, "]]");
-  ForwardSearch link_middle(line, "](");
-  ForwardSearch link_close(line, ")");
-  bool in_code = false;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const char c = line[i];
-    if (c == '`') {
-      in_code = !in_code;
-      ++i;
-      continue;
-    }
-    if (in_code || c != '[') {
-      ++i;
-      continue;
-    }
-    if (i + 1 < line.size() && line[i + 1] == '[') {
-      if (const std::size_t close = wiki_close.find(i + 2); close != npos) {
-        if (auto reference = read_wiki_link(line.substr(i + 2, close - (i + 2)))) out.push_back(std::move(*reference));
-        i = close + 2;
-        continue;
-      }
-    }
-    if (i > 0 && line[i - 1] == '!') {
-      ++i;
-      continue;
-    }
-    const std::size_t middle = link_middle.find(i + 1);
-    const std::size_t close = middle == npos ? npos : link_close.find(middle + 2);
-    if (close == npos) {
-      ++i;
-      continue;
-    }
-    if (auto reference = read_markdown_link(line.substr(i + 1, middle - (i + 1)),
-                                            line.substr(middle + 2, close - (middle + 2)))) {
-      out.push_back(std::move(*reference));
-    }
-    i = close + 1;
+std::optional<ParsedReference> read_wiki_link(std::string_view written) {
+  std::string inner;
+  inner.reserve(written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i] == '\\' && i + 1 < written.size() && written[i + 1] == '|') continue;
+    inner += written[i];
   }
-  if (out.size() == first_new) return;
-  const std::string context(line_context(line));
-  for (std::size_t k = first_new; k < out.size(); ++k) {
-    out[k].context = context;
-    out[k].line = line_number;
+  ParsedReference reference;
+  std::string_view target_part = inner;
+  if (const std::size_t bar = target_part.find('|'); bar != std::string_view::npos) {
+    reference.display_text = non_empty_trimmed(target_part.substr(bar + 1));
+    target_part = target_part.substr(0, bar);
+  }
+  if (const std::size_t hash = target_part.find('#'); hash != std::string_view::npos) {
+    reference.heading = non_empty_trimmed(target_part.substr(hash + 1));
+    target_part = target_part.substr(0, hash);
+  }
+  reference.target = std::string(trim(target_part));
+  if (!reference.heading && reference.target.empty()) return std::nullopt;
+  return reference;
+}
+
+void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& out) {
+  if (inline_text.empty()) return;
+  std::vector<Found> found = InlineScanner(inline_text.text()).scan();
+  inline_text.rewind();
+  std::size_t context_line = kNoMatch;
+  std::string context;
+  for (Found& item : found) {
+    const std::size_t line = inline_text.line_at(item.position);
+    if (line != context_line) {
+      context = std::string(line_context(inline_text.source_line(line)));
+      context_line = line;
+    }
+    item.reference.context = context;
+    item.reference.line = inline_text.line_number(line);
+    out.push_back(std::move(item.reference));
   }
 }
 

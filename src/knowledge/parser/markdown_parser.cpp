@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "knowledge/parser/link_scan.h"
+#include "knowledge/parser/markdown_syntax.h"
 #include "knowledge/unicode_text.h"
 
 namespace orvane {
@@ -13,23 +15,7 @@ namespace {
 using knowledge::trim;
 using knowledge::trim_start;
 
-enum class Fence { kNone, kBacktick, kTilde };
-
 constexpr std::size_t kMaxHeadingLevel = 6;
-
-// Returns the fence character of a fence line, or 0.
-char fence_char(std::string_view stripped) {
-  if (stripped.starts_with("```")) return '`';
-  if (stripped.starts_with("~~~")) return '~';
-  return 0;
-}
-
-Fence next_fence_state(Fence state, char c) {
-  const Fence kind = c == '`' ? Fence::kBacktick : Fence::kTilde;
-  if (state == Fence::kNone) return kind;
-  if (state == kind) return Fence::kNone;
-  return state;
-}
 
 // The heading of one stripped line, without its slug; nullopt for none.
 std::optional<DocumentHeading> read_heading(std::string_view stripped, std::uint64_t line_number) {
@@ -62,26 +48,274 @@ class SlugCounter {
   std::unordered_map<std::string, std::size_t> counts_;
 };
 
+// Where the end of an HTML block of kinds 1 to 5 is looked for on its first
+// line: past the marker that opened it.
+std::size_t html_end_search_start(int kind, std::string_view content) {
+  const std::size_t open = content.find('<');
+  switch (kind) {
+    case 2:
+      return open + 4;
+    case 5:
+      return open + 9;
+    default:
+      return open + 2;
+  }
+}
+
+struct ParagraphLine {
+  std::string_view content;
+  std::uint64_t number = 0;
+  std::string_view source;
+};
+
+// A block that holds other blocks: a block quote, or a list item whose
+// lines are indented by `indent` columns past its parent's.
+struct Container {
+  bool quote = false;
+  std::size_t indent = 0;
+};
+
+// The columns of leading spaces and tabs (a tab reaching the next multiple
+// of four), and the bytes they take.
+struct Indent {
+  std::size_t columns = 0;
+  std::size_t bytes = 0;
+};
+
+Indent leading_indent(std::string_view text) {
+  Indent indent;
+  while (indent.bytes < text.size() && (text[indent.bytes] == ' ' || text[indent.bytes] == '\t')) {
+    indent.columns = text[indent.bytes] == '\t' ? (indent.columns / 4 + 1) * 4 : indent.columns + 1;
+    ++indent.bytes;
+  }
+  return indent;
+}
+
+// The columns a run of text takes, a tab reaching the next multiple of four.
+std::size_t column_width(std::string_view text) {
+  std::size_t columns = 0;
+  for (const char c : text) columns = c == '\t' ? (columns / 4 + 1) * 4 : columns + 1;
+  return columns;
+}
+
+// The bytes that take up at least `columns` columns of leading indentation.
+std::size_t indent_bytes(std::string_view text, std::size_t columns) {
+  std::size_t taken = 0;
+  std::size_t bytes = 0;
+  while (taken < columns && bytes < text.size() && (text[bytes] == ' ' || text[bytes] == '\t')) {
+    taken = text[bytes] == '\t' ? (taken / 4 + 1) * 4 : taken + 1;
+    ++bytes;
+  }
+  return bytes;
+}
+
+// Splits the text into the blocks the page's reader sees, line by line, as
+// CommonMark does: containers (block quotes and list items) matched line by
+// line with lazy paragraph lines; in them fenced code and maths, HTML
+// blocks, ATX headings, GFM tables and paragraphs. Indented code, link
+// definitions and setext headings are read as paragraphs. Every run of
+// inline text goes to the link scan.
 class DocumentParser {
  public:
   void parse_line(std::string_view line, std::uint64_t line_number) {
-    const std::string_view stripped = trim_start(line);
-    if (const char c = fence_char(stripped)) {
-      fence_ = next_fence_state(fence_, c);
-      return;
+    std::size_t position = 0;
+    const std::size_t matched = match_containers(line, position);
+    if (leaf_ == Leaf::kFence || leaf_ == Leaf::kHtml) {
+      if (matched == containers_.size()) {
+        read_literal_line(line.substr(position));
+        return;
+      }
+      leaf_ = Leaf::kNone;
     }
-    if (fence_ != Fence::kNone) return;
-    if (auto heading = read_heading(stripped, line_number)) {
+    read_part_heading(line, line_number);
+    const std::string_view rest = line.substr(position);
+    if (leaf_ == Leaf::kParagraph && matched < containers_.size() && continues_lazily(rest, line_number, line)) return;
+    if (matched < containers_.size()) {
+      close_leaf();
+      containers_.resize(matched);
+    }
+    const bool opened = open_containers(line, position);
+    read_block_line(line, line_number, line.substr(position), opened);
+  }
+
+  ParsedDocument take() {
+    close_leaf();
+    return std::move(result_);
+  }
+
+ private:
+  enum class Leaf { kNone, kParagraph, kFence, kHtml, kTable };
+
+  // How many open containers the line continues; `position` moves past their markers.
+  std::size_t match_containers(std::string_view line, std::size_t& position) const {
+    std::size_t matched = 0;
+    for (const Container& container : containers_) {
+      const std::string_view rest = line.substr(position);
+      if (container.quote) {
+        const std::size_t end = knowledge::quote_marker_end(rest);
+        if (end == knowledge::kNoMatch) break;
+        position += end;
+      } else if (!knowledge::is_blank(rest)) {
+        if (leading_indent(rest).columns < container.indent) break;
+        position += indent_bytes(rest, container.indent);
+      }
+      ++matched;
+    }
+    return matched;
+  }
+
+  // Opens the block quotes and list items that start the rest of the line.
+  bool open_containers(std::string_view line, std::size_t& position) {
+    bool opened = false;
+    for (;;) {
+      const std::string_view rest = line.substr(position);
+      std::size_t end = knowledge::quote_marker_end(rest);
+      const bool quote = end != knowledge::kNoMatch;
+      if (!quote) {
+        // Inside an open paragraph only some list items may start.
+        end = knowledge::list_item_content_offset(rest, leaf_ == Leaf::kParagraph);
+        if (end == knowledge::kNoMatch) return opened;
+      }
+      close_leaf();
+      const std::size_t indent = quote ? 0 : column_width(rest.substr(0, end));
+      containers_.push_back(Container{quote, indent});
+      position += end;
+      opened = true;
+    }
+  }
+
+  // A line inside fenced code or an HTML block: no heading, no link.
+  void read_literal_line(std::string_view content) {
+    if (leaf_ == Leaf::kFence) {
+      if (knowledge::closes_fence(fence_, content)) leaf_ = Leaf::kNone;
+    } else if (html_kind_ >= 6) {
+      if (knowledge::is_blank(content)) leaf_ = Leaf::kNone;
+    } else if (knowledge::html_block_ends(html_kind_, content)) {
+      leaf_ = Leaf::kNone;
+    }
+  }
+
+  void read_part_heading(std::string_view line, std::uint64_t line_number) {
+    if (auto heading = read_heading(trim_start(line), line_number)) {
       heading->slug = slugs_.assign(slugify_title(heading->title));
       result_.headings.push_back(std::move(*heading));
     }
-    knowledge::scan_line_links(line, line_number, result_.references);
   }
 
-  ParsedDocument take() { return std::move(result_); }
+  // Whether a line starts a block that ends an open paragraph or table. A
+  // table gives way to more than a paragraph does: to a lone tag too.
+  static bool starts_block(std::string_view content, Leaf open) {
+    return knowledge::opening_fence(content).marker != 0 ||
+           knowledge::html_block_start(content, open == Leaf::kParagraph) != 0 ||
+           knowledge::is_atx_heading(content) || knowledge::is_thematic_break(content);
+  }
 
- private:
-  Fence fence_ = Fence::kNone;
+  // A line that continues the open paragraph although it does not continue
+  // all of the paragraph's containers. Any list item may start here: the
+  // paragraph is not the innermost open block of the line's containers.
+  bool continues_lazily(std::string_view rest, std::uint64_t line_number, std::string_view line) {
+    if (knowledge::is_blank(rest) || knowledge::quote_marker_end(rest) != knowledge::kNoMatch ||
+        knowledge::list_item_content_offset(rest, false) != knowledge::kNoMatch ||
+        starts_block(rest, Leaf::kParagraph)) {
+      return false;
+    }
+    if (knowledge::html_block_start(rest, false) == 7) {
+      // The page's reader ends the paragraph at a lazy line that holds only
+      // a tag, and opens an HTML block in the paragraph's containers.
+      flush_paragraph();
+      leaf_ = Leaf::kHtml;
+      html_kind_ = 7;
+      return true;
+    }
+    paragraph_.push_back(ParagraphLine{rest, line_number, line});
+    return true;
+  }
+
+  void read_block_line(std::string_view line, std::uint64_t line_number, std::string_view content, bool opened) {
+    if (!opened && leaf_ == Leaf::kTable) {
+      if (!knowledge::is_blank(content) && !starts_block(content, Leaf::kTable)) {
+        read_table_row(content, line_number, line);
+        return;
+      }
+      leaf_ = Leaf::kNone;
+    }
+    if (!opened && leaf_ == Leaf::kParagraph && continue_paragraph(line, line_number, content)) return;
+    start_block(line, line_number, content);
+  }
+
+  // Whether the line belongs to the open paragraph (or turns it into a table).
+  bool continue_paragraph(std::string_view line, std::uint64_t line_number, std::string_view content) {
+    if (knowledge::is_blank(content) || starts_block(content, Leaf::kParagraph)) {
+      flush_paragraph();
+      return false;
+    }
+    if (knowledge::is_table_delimiter_row(content) &&
+        knowledge::count_table_cells(content) == knowledge::count_table_cells(paragraph_.back().content)) {
+      const ParagraphLine header = paragraph_.back();
+      paragraph_.pop_back();
+      flush_paragraph();
+      read_table_row(header.content, header.number, header.source);
+      leaf_ = Leaf::kTable;
+      return true;
+    }
+    paragraph_.push_back(ParagraphLine{content, line_number, line});
+    return true;
+  }
+
+  void start_block(std::string_view line, std::uint64_t line_number, std::string_view content) {
+    close_leaf();
+    if (knowledge::is_blank(content) || knowledge::is_thematic_break(content)) return;
+    if (const knowledge::Fence fence = knowledge::opening_fence(content); fence.marker != 0) {
+      fence_ = fence;
+      leaf_ = Leaf::kFence;
+      return;
+    }
+    if (const int kind = knowledge::html_block_start(content, false); kind != 0) {
+      html_kind_ = kind;
+      const bool ends_here =
+          kind <= 5 && knowledge::html_block_ends(kind, content, html_end_search_start(kind, content));
+      leaf_ = ends_here ? Leaf::kNone : Leaf::kHtml;
+      return;
+    }
+    if (knowledge::is_atx_heading(content)) {
+      scan_one_line(content, line_number, line);
+      return;
+    }
+    leaf_ = Leaf::kParagraph;
+    paragraph_.push_back(ParagraphLine{content, line_number, line});
+  }
+
+  void read_table_row(std::string_view row, std::uint64_t line_number, std::string_view line) {
+    knowledge::for_each_table_cell(row, [&](std::string_view cell) { scan_one_line(cell, line_number, line); });
+  }
+
+  void scan_one_line(std::string_view content, std::uint64_t line_number, std::string_view line) {
+    inline_text_.clear();
+    inline_text_.add_line(content, line_number, line);
+    knowledge::scan_inline_links(inline_text_, result_.references);
+  }
+
+  void flush_paragraph() {
+    if (!paragraph_.empty()) {
+      inline_text_.clear();
+      for (const ParagraphLine& part : paragraph_) inline_text_.add_line(part.content, part.number, part.source);
+      knowledge::scan_inline_links(inline_text_, result_.references);
+      paragraph_.clear();
+    }
+    if (leaf_ == Leaf::kParagraph) leaf_ = Leaf::kNone;
+  }
+
+  void close_leaf() {
+    flush_paragraph();
+    leaf_ = Leaf::kNone;
+  }
+
+  std::vector<Container> containers_;
+  Leaf leaf_ = Leaf::kNone;
+  knowledge::Fence fence_;
+  int html_kind_ = 0;
+  std::vector<ParagraphLine> paragraph_;
+  knowledge::InlineText inline_text_;
   SlugCounter slugs_;
   ParsedDocument result_;
 };

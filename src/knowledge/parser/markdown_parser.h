@@ -1,8 +1,13 @@
 #pragma once
 // parse_markdown_knowledge: what the knowledge index keeps of one Markdown
 // text — its ATX headings with anchor slugs, and its wiki links and inline
-// links to ".md" files, each with its line and a line of context. Fenced
-// code is skipped and no link is found inside inline code.
+// links to ".md" files, each with its line and a line of context.
+//
+// Links are found where the page's CommonMark reader (with GFM tables and
+// dollar maths) would show them: not in fenced code or maths, HTML blocks,
+// code or maths spans, raw HTML or autolinks, nor a wiki link inside a
+// link's text or an image's description. So every wiki link the page shows
+// as a chip is a stored reference, and no other.
 //
 // Pure and total: any text (even ill-formed UTF-8) gives a result, nothing
 // is read or kept between calls, and the result owns all its texts. Runs in
@@ -18,7 +23,10 @@
 
 namespace orvane {
 
+enum class ReferenceKind { kWikiLink, kMarkdownLink };
+
 struct ParsedReference {
+  ReferenceKind kind = ReferenceKind::kWikiLink;
   std::string target;  // empty only for a wiki link with a heading, '[[#Setup]]'
   std::string context;  // the line, trimmed, at most 240 characters
   std::optional<std::string> heading;

@@ -150,15 +150,28 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"WikiBackticksInsideIgnored", "[[a `b]] [[c]]", {{"a `b", none, none}, {"c", none, none}}},
         LinkCase{"TwoWikiLinks", "[[a]] and [[b]]", {{"a", none, none}, {"b", none, none}}},
         LinkCase{"SingleBackticksHide", "`[[Plan]]`", {}},
-        LinkCase{"DoubleBackticksFlipTwice", "``[[Plan]]``", {{"Plan", none, none}}},
-        LinkCase{"OddBacktickHidesRest", "`code` ` [[Plan]]", {}},
+        LinkCase{"DoubleBacktickSpanHides", "``[[Plan]]``", {}},
+        LinkCase{"UnmatchedBacktickIsText", "`code` ` [[Plan]]", {{"Plan", none, none}}},
+        LinkCase{"SpanClosesAtRunOfSameLength", "`` a ` [[A]] `` [[B]] ``` [[C]]", {{"B", none, none}, {"C", none, none}}},
+        LinkCase{"BacktickInsideWikiLinkIsPartOfIt", "[[a `b` c]]", {{"a `b` c", none, none}}},
+        LinkCase{"DollarSpanHides", "$[[A]]$ $$[[B]]$$ $ [[C]]", {{"C", none, none}}},
+        LinkCase{"EscapedBracketsOpenNothing", "\\[\\[x\\]\\] \\[[y]] [\\[z]]", {}},
+        LinkCase{"EscapedBackslashBeforeLink", "\\\\[[x]]", {{"x", none, none}}},
+        LinkCase{"EscapedBarIsAliasBar", "[[Table view\\|Table]]", {{"Table view", none, "Table"}}},
+        LinkCase{"RawHtmlHides", "<span title=\"[[A]]\">[[B]]</span> <!-- [[C]] --> <https://e.com/[[D]]>", {{"B", none, none}}},
+        LinkCase{"BareWebAddressTakesBrackets", "https://e.com/x[[A]] www.e.com [[B]]", {{"B", none, none}}},
+        LinkCase{"ImageDescriptionHides", "![see [[A]]](p.png) ![[B]]", {{"B", none, none}}},
+        LinkCase{"CalloutMarkerBeforeLinks", "> [!tip] use [[Sync|the sync service]] or [git](https://e.com)",
+                 {{"Sync", none, "the sync service"}}},
         LinkCase{"CodeSpanThenLink", "[x](a.md) `[[Hidden]]` [[Shown]]", {{"a.md", none, "x"}, {"Shown", none, none}}},
         LinkCase{"ImageSkipped", "![alt](pic.md)", {}},
         LinkCase{"ImageThenLink", "![x](a.md) [y](b.md)", {{"b.md", none, "y"}}},
-        LinkCase{"UnclosedWikiReadAsMarkdown", "[[a and more](b.md)", {{"b.md", none, "[a and more"}}},
-        LinkCase{"FirstMiddleEndsText", "[a] and [b](c.md)", {{"c.md", none, "a] and [b"}}},
+        LinkCase{"UnclosedWikiReadAsMarkdown", "[[a and more](b.md)", {{"b.md", none, "a and more"}}},
+        LinkCase{"LinkTextStopsAtClosedBracket", "[a] and [b](c.md)", {{"c.md", none, "b"}}},
+        LinkCase{"NestedBracketsStayInText", "[a [b] c](d.md)", {{"d.md", none, "a [b] c"}}},
         LinkCase{"WikiInsideLinkTextPassedOver", "[see [[Plan]]](b.md)", {{"b.md", none, "see [[Plan]]"}}},
-        LinkCase{"LinkInsideWikiDisplay", "[[Plan|see [x](b.md)]]", {{"Plan", none, "see [x](b.md)"}}},
+        LinkCase{"WikiInnerStopsAtBracket", "[[Plan|see [x](b.md)]]", {{"b.md", none, "x"}}},
+        LinkCase{"WikiLinkBeforeParenthesis", "[[Plan]](b.md)", {{"Plan", none, none}}},
         LinkCase{"SchemeRejected", "[x](https://e.com/a.md)", {}},
         LinkCase{"MailtoRejected", "[x](mailto:a.md)", {}},
         LinkCase{"FragmentRejected", "[x](#part)", {}},
@@ -212,10 +225,20 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"ByteOrderMarkKeepsLinks", "\xEF\xBB\xBF# T [[X]]\n# U", {{"X", 1}}, {2}},
         DocumentCase{"BacktickFence", "```\n# In\n[[X]]\n```\n[[Y]]", {{"Y", 5}}, {}},
         DocumentCase{"FenceLineNotScanned", "``` [[X]]\n```\n[[Y]]", {{"Y", 3}}, {}},
-        DocumentCase{"TildeInsideBacktickFence", "```js\n~~~\n[[X]]\n```js\n[[Y]]", {{"Y", 5}}, {}},
+        DocumentCase{"TildeInsideBacktickFence", "```js\n~~~\n[[X]]\n```js\n[[Y]]\n```\n[[Z]]", {{"Z", 7}}, {}},
+        DocumentCase{"LongerFenceHoldsShorter", "````\n```\n[[X]]\n```\n````\n[[Y]]", {{"Y", 6}}, {}},
+        DocumentCase{"FenceInQuoteEndsWithQuote", "> ```\n> [[X]]\n[[Y]]\n> ```\n> [[Z]]", {{"Y", 3}}, {}},
+        DocumentCase{"FenceInListItemEndsWithItem", "- ```\n  [[X]]\n\n[[Y]]", {{"Y", 4}}, {}},
+        DocumentCase{"MathsFence", "$$\n[[X]]\n$$\n[[Y]]", {{"Y", 4}}, {}},
+        DocumentCase{"HtmlBlockToBlankLine", "<div>\n[[X]]\n\n[[Y]]", {{"Y", 4}}, {}},
+        DocumentCase{"HtmlCommentBlock", "<!--\n[[X]]\n--> [[Z]]\n[[Y]]", {{"Y", 4}}, {}},
+        DocumentCase{"TableRowSplitsAtBars", "| a | b |\n| - | - |\n| [[X|x]] | [[Y\\|y]] |", {{"Y", 3}}, {}},
+        DocumentCase{"TableEndsAtBlankLine", "| a |\n| - |\n[[X|x]]\n\n[[Y|y]]", {{"Y", 5}}, {}},
+        DocumentCase{"CodeSpanAcrossLines", "a `b\n[[X]]\nc` [[Y]]", {{"Y", 3}}, {}},
+        DocumentCase{"LazyQuoteLineContinuesSpan", "> a `b\n[[X]]` [[Y]]", {{"Y", 2}}, {}},
         DocumentCase{"BacktickInsideTildeFence", "~~~\n```\n[[X]]\n~~~~\n# H\n[[Y]]", {{"Y", 6}}, {5}},
         DocumentCase{"IndentedFence", "  ```\n[[X]]\n\t```\n[[Y]]", {{"Y", 4}}, {}},
-        DocumentCase{"TwoTicksAreNoFence", "``\n[[X]]\n``", {{"X", 2}}, {}},
+        DocumentCase{"TwoTicksOpenASpanAcrossLines", "``\n[[X]]\n``\n\n[[Y]]", {{"Y", 5}}, {}},
         DocumentCase{"UnclosedFenceHidesTheRest", "[[A]]\n```\n[[X]]\n# H\n[[Y]]", {{"A", 1}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -253,6 +276,33 @@ TEST(MarkdownParserRobustness, LongRunsOfOpeningBracketsYieldNothing) {
   const std::string brackets(1 << 20, '[');
   EXPECT_TRUE(parse_markdown_knowledge(brackets + "](").references.empty());
   EXPECT_TRUE(parse_markdown_knowledge(brackets + "](x").references.empty());
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST(MarkdownParserRobustness, LongLinesOfUnclosedConstructsStayLinear) {
+  // Each opener searches for a closer that never comes; the searches share
+  // their progress, so none of these takes more than a moment.
+  for (const std::string_view piece : {"<!--", "<?", "<![CDATA[", "<a b='", "`x``", "$y$$", "[x](", "](", "[[a"}) {
+    const std::string line = repeated(piece, 200'000) + " [[End]]";
+    const ParsedDocument parsed = parse_markdown_knowledge(line);
+    EXPECT_LE(parsed.references.size(), 1u) << piece;
+  }
+  EXPECT_EQ(refs_of("http://a" + repeated(".", 1'000'000) + " [[End]]"), (std::vector<Ref>{{"End", none, none}}));
+  EXPECT_EQ(refs_of(repeated("> ", 20'000) + "[[Deep]]"), (std::vector<Ref>{{"Deep", none, none}}));
+  EXPECT_EQ(refs_of(repeated("- ", 20'000) + "[[Deep]]"), (std::vector<Ref>{{"Deep", none, none}}));
+}
+
+TEST(MarkdownParserKinds, TellWikiLinksFromMarkdownLinks) {
+  const ParsedDocument parsed = parse_markdown_knowledge("[[A]] [b](c.md)");
+  ASSERT_EQ(parsed.references.size(), 2u);
+  EXPECT_EQ(parsed.references[0].kind, ReferenceKind::kWikiLink);
+  EXPECT_EQ(parsed.references[1].kind, ReferenceKind::kMarkdownLink);
 }
 
 }  // namespace

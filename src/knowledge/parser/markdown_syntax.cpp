@@ -1,0 +1,581 @@
+#include "knowledge/parser/markdown_syntax.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include <unicode/uchar.h>
+
+#include "knowledge/unicode_text.h"
+
+namespace orvane::knowledge {
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_alnum(char c) { return is_ascii_letter(c) || is_ascii_digit(c); }
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+bool is_line_ending(char c) { return c == '\n' || c == '\r'; }
+bool is_tag_whitespace(char c) { return is_space_or_tab(c) || is_line_ending(c); }
+bool is_ascii_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+std::string_view skip_leading_whitespace(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_space_or_tab(text[i])) ++i;
+  return text.substr(i);
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (ascii_lower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool contains_ignoring_case(std::string_view text, std::string_view needle) {
+  if (needle.size() > text.size()) return false;
+  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    if (starts_with_ignoring_case(text.substr(i), needle)) return true;
+  }
+  return false;
+}
+
+// The raw-text elements whose blocks run to their closing tag.
+constexpr std::array<std::string_view, 4> kRawNames = {"pre", "script", "style", "textarea"};
+
+// The block-level names that open an HTML block running to a blank line.
+constexpr std::array<std::string_view, 62> kBlockNames = {
+    "address", "article", "aside",    "base",     "basefont", "blockquote", "body",     "caption",  "center",
+    "col",     "colgroup", "dd",      "details",  "dialog",   "dir",        "div",      "dl",       "dt",
+    "fieldset", "figcaption", "figure", "footer", "form",     "frame",      "frameset", "h1",       "h2",
+    "h3",      "h4",       "h5",      "h6",       "head",     "header",     "hr",       "html",     "iframe",
+    "legend",  "li",       "link",    "main",     "menu",     "menuitem",   "nav",      "noframes", "ol",
+    "optgroup", "option",  "p",       "param",    "search",   "section",    "summary",  "table",    "tbody",
+    "td",      "tfoot",    "th",      "thead",    "title",    "tr",         "track",    "ul"};
+
+std::size_t tag_name_end(std::string_view text, std::size_t at) {
+  if (at >= text.size() || !is_ascii_letter(text[at])) return kNoMatch;
+  std::size_t i = at + 1;
+  while (i < text.size() && (is_ascii_alnum(text[i]) || text[i] == '-')) ++i;
+  return i;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = ascii_lower(c);
+  return lowered;
+}
+
+template <std::size_t N>
+bool is_one_of(std::string_view name, const std::array<std::string_view, N>& names) {
+  const std::string lowered = lower_ascii(name);
+  for (const std::string_view candidate : names) {
+    if (lowered == candidate) return true;
+  }
+  return false;
+}
+
+std::size_t skip_tag_whitespace(std::string_view text, std::size_t i) {
+  while (i < text.size() && is_tag_whitespace(text[i])) ++i;
+  return i;
+}
+
+// JavaScript's "\\s", which GFM's autolink literals stop at.
+bool is_script_whitespace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000 || c == 0xfeff;
+}
+
+// Unicode punctuation or symbol (general categories P and S).
+bool is_unicode_punctuation(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_CONNECTOR_PUNCTUATION:
+    case U_DASH_PUNCTUATION:
+    case U_START_PUNCTUATION:
+    case U_END_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION:
+    case U_OTHER_PUNCTUATION:
+    case U_MATH_SYMBOL:
+    case U_CURRENCY_SYMBOL:
+    case U_MODIFIER_SYMBOL:
+    case U_OTHER_SYMBOL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_simple_trail(char c) { return std::string_view("!\"')*,.:;?_~").find(c) != std::string_view::npos; }
+
+}  // namespace
+
+bool is_ascii_punctuation(char c) {
+  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+bool is_blank(std::string_view text) { return skip_leading_whitespace(text).empty(); }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+AngleMatcher::AngleMatcher(std::string_view text)
+    : text_(text),
+      comment_end_(text, "-->"),
+      instruction_end_(text, "?>"),
+      cdata_end_(text, "]]>"),
+      angle_end_(text, ">"),
+      double_quote_(text, "\""),
+      single_quote_(text, "'") {}
+
+std::size_t AngleMatcher::match(std::size_t at) {
+  if (const std::size_t end = match_autolink(at); end != kNoMatch) return end;
+  if (at + 1 >= text_.size()) return kNoMatch;
+  const char next = text_[at + 1];
+  if (next == '/') return match_closing_tag(at);
+  if (next == '!' || next == '?') return match_special(at);
+  return match_tag(at);
+}
+
+std::size_t AngleMatcher::match_element(std::size_t at) {
+  return at + 1 < text_.size() && text_[at + 1] == '/' ? match_closing_tag(at) : match_tag(at);
+}
+
+std::size_t AngleMatcher::match_autolink(std::size_t at) const {
+  std::size_t i = at + 1;
+  // A URI: a scheme of 2 to 32 characters, ":", then no space, control or angle bracket.
+  if (i < text_.size() && is_ascii_letter(text_[i])) {
+    std::size_t j = i + 1;
+    while (j < text_.size() && j - i < 33 &&
+           (is_ascii_alnum(text_[j]) || text_[j] == '+' || text_[j] == '.' || text_[j] == '-')) {
+      ++j;
+    }
+    if (j < text_.size() && text_[j] == ':' && j - i >= 2 && j - i <= 32) {
+      for (++j; j < text_.size(); ++j) {
+        const char c = text_[j];
+        if (c == '>') return j + 1;
+        if (c == '<' || c == ' ' || is_ascii_control(c)) break;
+      }
+    }
+  }
+  // An e-mail address.
+  static constexpr std::string_view kLocalExtra = ".!#$%&'*+/=?^_`{|}~-";
+  std::size_t j = i;
+  while (j < text_.size() && (is_ascii_alnum(text_[j]) || kLocalExtra.find(text_[j]) != std::string_view::npos)) ++j;
+  if (j == i || j >= text_.size() || text_[j] != '@') return kNoMatch;
+  ++j;
+  for (;;) {
+    const std::size_t label = j;
+    while (j < text_.size() && j - label < 63 && (is_ascii_alnum(text_[j]) || text_[j] == '-')) ++j;
+    if (j == label || text_[label] == '-' || text_[j - 1] == '-') return kNoMatch;
+    if (j >= text_.size()) return kNoMatch;
+    if (text_[j] == '>') return j + 1;
+    if (text_[j] != '.') return kNoMatch;
+    ++j;
+  }
+}
+
+std::size_t AngleMatcher::match_tag(std::size_t at) {
+  std::size_t i = tag_name_end(text_, at + 1);
+  if (i == kNoMatch) return kNoMatch;
+  for (;;) {
+    const std::size_t after_space = skip_tag_whitespace(text_, i);
+    if (after_space >= text_.size()) return kNoMatch;
+    const char c = text_[after_space];
+    if (c == '>') return after_space + 1;
+    if (c == '/') return after_space + 1 < text_.size() && text_[after_space + 1] == '>' ? after_space + 2 : kNoMatch;
+    // An attribute needs whitespace before it.
+    if (after_space == i) return kNoMatch;
+    if (!(is_ascii_letter(c) || c == '_' || c == ':')) return kNoMatch;
+    i = after_space + 1;
+    while (i < text_.size() && (is_ascii_alnum(text_[i]) || text_[i] == '_' || text_[i] == '.' || text_[i] == ':' ||
+                                text_[i] == '-')) {
+      ++i;
+    }
+    const std::size_t before_equals = skip_tag_whitespace(text_, i);
+    if (before_equals >= text_.size() || text_[before_equals] != '=') continue;
+    std::size_t value = skip_tag_whitespace(text_, before_equals + 1);
+    if (value >= text_.size()) return kNoMatch;
+    if (text_[value] == '"' || text_[value] == '\'') {
+      ForwardSearch& quote = text_[value] == '"' ? double_quote_ : single_quote_;
+      const std::size_t close = quote.find(value + 1);
+      if (close == kNoMatch) return kNoMatch;
+      i = close + 1;
+    } else {
+      static constexpr std::string_view kUnquotedStop = "\"'=<>`";
+      std::size_t j = value;
+      while (j < text_.size() && !is_tag_whitespace(text_[j]) && kUnquotedStop.find(text_[j]) == std::string_view::npos) {
+        ++j;
+      }
+      if (j == value) return kNoMatch;
+      i = j;
+    }
+  }
+}
+
+std::size_t AngleMatcher::match_closing_tag(std::size_t at) const {
+  const std::size_t name_end = tag_name_end(text_, at + 2);
+  if (name_end == kNoMatch) return kNoMatch;
+  const std::size_t i = skip_tag_whitespace(text_, name_end);
+  return i < text_.size() && text_[i] == '>' ? i + 1 : kNoMatch;
+}
+
+std::size_t AngleMatcher::match_special(std::size_t at) {
+  const std::string_view rest = text_.substr(at);
+  auto end_of = [](std::size_t found, std::size_t length) { return found == kNoMatch ? kNoMatch : found + length; };
+  // "<!-->" and "<!--->" are whole comments: the closing "-->" may share the opening's dashes.
+  if (rest.starts_with("<!--")) return end_of(comment_end_.find(at + 2), 3);
+  if (rest.starts_with("<?")) return end_of(instruction_end_.find(at + 2), 2);
+  if (rest.starts_with("<![CDATA[")) return end_of(cdata_end_.find(at + 9), 3);
+  if (rest.size() > 2 && rest[1] == '!' && is_ascii_letter(rest[2])) return end_of(angle_end_.find(at + 3), 1);
+  return kNoMatch;
+}
+
+std::size_t LiteralAutolinkMatcher::match(std::size_t at) {
+  const std::string_view rest = text_.substr(at);
+  std::size_t after_prefix = kNoMatch;
+  if (starts_with_ignoring_case(rest, "www.")) {
+    const bool after_allowed =
+        at == 0 || std::string_view(" \t\r\n(*_[]~").find(text_[at - 1]) != std::string_view::npos;
+    if (!after_allowed || rest.size() == 4) return kNoMatch;
+    after_prefix = at;
+  } else {
+    if (at > 0 && is_ascii_letter(text_[at - 1])) return kNoMatch;
+    std::size_t slashes = kNoMatch;
+    if (starts_with_ignoring_case(rest, "http://")) slashes = 7;
+    if (starts_with_ignoring_case(rest, "https://")) slashes = 8;
+    if (slashes == kNoMatch || at + slashes >= text_.size()) return kNoMatch;
+    const Decoded first = decode_next(text_, at + slashes);
+    const auto c = static_cast<char32_t>(first.c);
+    if (first.c < 0 || is_ascii_control(text_[at + slashes]) || is_script_whitespace(c) || is_unicode_punctuation(c)) {
+      return kNoMatch;
+    }
+    after_prefix = at + slashes;
+  }
+  const std::size_t domain_end = match_domain(after_prefix);
+  return domain_end == kNoMatch ? kNoMatch : match_path(domain_end);
+}
+
+std::size_t LiteralAutolinkMatcher::match_domain(std::size_t at) {
+  bool seen = false;
+  bool underscore_in_last = false;
+  bool underscore_in_last_but_one = false;
+  std::size_t i = at;
+  while (i < text_.size()) {
+    const char c = text_[i];
+    if (c == '.' || c == '_') {
+      if (is_trail(i)) break;
+      if (c == '_') {
+        underscore_in_last = true;
+      } else {
+        underscore_in_last_but_one = underscore_in_last;
+        underscore_in_last = false;
+      }
+      ++i;
+      continue;
+    }
+    const Decoded d = decode_next(text_, i);
+    const auto code = static_cast<char32_t>(d.c);
+    if (d.c >= 0 && (is_script_whitespace(code) || (code != U'-' && is_unicode_punctuation(code)))) break;
+    seen = true;
+    i = d.next;
+  }
+  if (underscore_in_last || underscore_in_last_but_one || !seen) return kNoMatch;
+  return i;
+}
+
+std::size_t LiteralAutolinkMatcher::match_path(std::size_t at) {
+  std::size_t opened = 0;
+  std::size_t closed = 0;
+  std::size_t i = at;
+  while (i < text_.size()) {
+    const char c = text_[i];
+    if (c == '(') {
+      ++opened;
+      ++i;
+      continue;
+    }
+    if (c == ')' && closed < opened) {
+      ++closed;
+      ++i;
+      continue;
+    }
+    if (std::string_view("!\"&')*,.:;<?]_~").find(c) != std::string_view::npos) {
+      if (is_trail(i)) return i;
+      if (c == ')') ++closed;
+      ++i;
+      continue;
+    }
+    const Decoded d = decode_next(text_, i);
+    if (d.c >= 0 && is_script_whitespace(static_cast<char32_t>(d.c))) return i;
+    i = d.next;
+  }
+  return i;
+}
+
+// Whether the punctuation from `at` on trails the address rather than
+// belonging to it: it runs to the end, to white space or to a "<".
+bool LiteralAutolinkMatcher::is_trail(std::size_t at) {
+  if (trail_from_ != kNoMatch && at >= trail_from_ && at <= trail_to_) return trail_ends_;
+  std::size_t i = at;
+  // A run of plain trailing punctuation gives every position in it the same answer.
+  while (i < text_.size() && is_simple_trail(text_[i])) ++i;
+  const std::size_t run_end = i;
+  bool ends = false;
+  for (;;) {
+    if (i >= text_.size()) {
+      ends = true;
+      break;
+    }
+    const char c = text_[i];
+    if (is_simple_trail(c)) {
+      ++i;
+    } else if (c == '&') {
+      std::size_t j = i + 1;
+      while (j < text_.size() && is_ascii_letter(text_[j])) ++j;
+      if (j == i + 1 || j >= text_.size() || text_[j] != ';') break;
+      i = j + 1;
+    } else if (c == ']') {
+      ++i;
+      if (i >= text_.size() || text_[i] == '(' || text_[i] == '[' || is_tag_whitespace(text_[i])) {
+        ends = true;
+        break;
+      }
+      const Decoded d = decode_next(text_, i);
+      if (d.c >= 0 && is_script_whitespace(static_cast<char32_t>(d.c))) {
+        ends = true;
+        break;
+      }
+    } else {
+      const Decoded d = decode_next(text_, i);
+      ends = c == '<' || (d.c >= 0 && is_script_whitespace(static_cast<char32_t>(d.c)));
+      break;
+    }
+  }
+  if (run_end > at) {
+    trail_from_ = at;
+    trail_to_ = run_end - 1;
+    trail_ends_ = ends;
+  }
+  return ends;
+}
+
+std::size_t match_link_tail(std::string_view text, std::size_t open) {
+  // Whitespace here may hold at most one line ending.
+  auto skip_space = [&](std::size_t i) {
+    bool line_ended = false;
+    while (i < text.size()) {
+      if (is_space_or_tab(text[i])) {
+        ++i;
+      } else if (is_line_ending(text[i]) && !line_ended) {
+        line_ended = true;
+        ++i;
+      } else {
+        break;
+      }
+    }
+    return i;
+  };
+  std::size_t i = skip_space(open + 1);
+  if (i >= text.size()) return kNoMatch;
+  if (text[i] == ')') return i + 1;
+  if (text[i] == '<') {
+    for (++i; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\\' && i + 1 < text.size() && is_ascii_punctuation(text[i + 1])) {
+        ++i;
+      } else if (c == '>') {
+        break;
+      } else if (c == '<' || is_line_ending(c)) {
+        return kNoMatch;
+      }
+    }
+    if (i >= text.size()) return kNoMatch;
+    ++i;
+  } else {
+    const std::size_t start = i;
+    std::size_t depth = 0;
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\\' && i + 1 < text.size() && is_ascii_punctuation(text[i + 1])) {
+        ++i;
+      } else if (c == '(') {
+        // CommonMark readers stop nesting somewhere; micromark stops at 32.
+        if (++depth > 32) return kNoMatch;
+      } else if (c == ')') {
+        if (depth == 0) break;
+        --depth;
+      } else if (c == ' ' || is_ascii_control(c)) {
+        break;
+      }
+    }
+    if (i == start || depth != 0) return kNoMatch;
+  }
+  const std::size_t before_title = i;
+  i = skip_space(i);
+  if (i >= text.size()) return kNoMatch;
+  if (i > before_title && (text[i] == '"' || text[i] == '\'' || text[i] == '(')) {
+    const char close = text[i] == '(' ? ')' : text[i];
+    for (++i; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\\' && i + 1 < text.size() && is_ascii_punctuation(text[i + 1])) {
+        ++i;
+      } else if (c == close) {
+        break;
+      } else if (close == ')' && c == '(') {
+        return kNoMatch;
+      }
+    }
+    if (i >= text.size()) return kNoMatch;
+    i = skip_space(i + 1);
+  }
+  return i < text.size() && text[i] == ')' ? i + 1 : kNoMatch;
+}
+
+int html_block_start(std::string_view content, bool interrupts_paragraph) {
+  std::size_t indent = 0;
+  while (indent < content.size() && indent < 3 && content[indent] == ' ') ++indent;
+  const std::string_view line = content.substr(indent);
+  if (!line.starts_with('<')) return 0;
+  const bool closing = line.starts_with("</");
+  const std::size_t name_start = closing ? 2 : 1;
+  const std::size_t name_end = tag_name_end(line, name_start);
+  if (name_end != kNoMatch) {
+    const std::string_view name = line.substr(name_start, name_end - name_start);
+    const char after = name_end < line.size() ? line[name_end] : '\n';
+    if (!closing && is_one_of(name, kRawNames) && (is_space_or_tab(after) || after == '>' || after == '\n')) return 1;
+    if (is_one_of(name, kBlockNames) &&
+        (is_space_or_tab(after) || after == '>' || after == '\n' || line.substr(name_end).starts_with("/>"))) {
+      return 6;
+    }
+  }
+  if (line.starts_with("<!--")) return 2;
+  if (line.starts_with("<?")) return 3;
+  if (line.starts_with("<![CDATA[")) return 5;
+  if (line.size() > 2 && line[1] == '!' && is_ascii_letter(line[2])) return 4;
+  if (interrupts_paragraph || name_end == kNoMatch) return 0;
+  if (!closing && is_one_of(line.substr(1, name_end - 1), kRawNames)) return 0;
+  AngleMatcher matcher(line);
+  const std::size_t end = matcher.match_element(0);
+  if (end == kNoMatch || line.substr(0, end).find_first_of("\r\n") != std::string_view::npos) return 0;
+  return is_blank(line.substr(end)) ? 7 : 0;
+}
+
+bool html_block_ends(int kind, std::string_view content, std::size_t from) {
+  const std::string_view rest = from < content.size() ? content.substr(from) : std::string_view();
+  switch (kind) {
+    case 1:
+      return contains_ignoring_case(rest, "</pre>") || contains_ignoring_case(rest, "</script>") ||
+             contains_ignoring_case(rest, "</style>") || contains_ignoring_case(rest, "</textarea>");
+    case 2:
+      return rest.find("-->") != std::string_view::npos;
+    case 3:
+      return rest.find("?>") != std::string_view::npos;
+    case 4:
+      return rest.find('>') != std::string_view::npos;
+    case 5:
+      return rest.find("]]>") != std::string_view::npos;
+    default:
+      return false;
+  }
+}
+
+Fence opening_fence(std::string_view content) {
+  const std::string_view line = skip_leading_whitespace(content);
+  if (line.empty() || (line[0] != '`' && line[0] != '~' && line[0] != '$')) return {};
+  const char marker = line[0];
+  std::size_t run = 0;
+  while (run < line.size() && line[run] == marker) ++run;
+  if (run < (marker == '$' ? 2u : 3u)) return {};
+  // A backtick fence's info string holds no backtick, a maths fence's no dollar.
+  if (marker != '~' && line.substr(run).find(marker) != std::string_view::npos) return {};
+  return Fence{marker, run};
+}
+
+bool closes_fence(const Fence& fence, std::string_view content) {
+  const std::string_view line = skip_leading_whitespace(content);
+  std::size_t run = 0;
+  while (run < line.size() && line[run] == fence.marker) ++run;
+  return run >= fence.length && is_blank(line.substr(run));
+}
+
+bool is_atx_heading(std::string_view content) {
+  const std::string_view line = skip_leading_whitespace(content);
+  std::size_t run = 0;
+  while (run < line.size() && line[run] == '#') ++run;
+  return run >= 1 && run <= 6 && (run == line.size() || is_space_or_tab(line[run]));
+}
+
+bool is_thematic_break(std::string_view content) {
+  const std::string_view line = skip_leading_whitespace(content);
+  if (line.empty() || (line[0] != '*' && line[0] != '-' && line[0] != '_')) return false;
+  std::size_t count = 0;
+  for (const char c : line) {
+    if (c == line[0]) {
+      ++count;
+    } else if (!is_space_or_tab(c)) {
+      return false;
+    }
+  }
+  return count >= 3;
+}
+
+std::size_t list_item_content_offset(std::string_view content, bool interrupts_paragraph) {
+  if (is_thematic_break(content)) return kNoMatch;
+  std::size_t i = 0;
+  while (i < content.size() && i < 3 && content[i] == ' ') ++i;
+  if (i >= content.size()) return kNoMatch;
+  if (content[i] == '-' || content[i] == '+' || content[i] == '*') {
+    ++i;
+  } else {
+    const std::size_t digits = i;
+    while (i < content.size() && i - digits < 10 && is_ascii_digit(content[i])) ++i;
+    if (i == digits || i - digits > 9 || i >= content.size() || (content[i] != '.' && content[i] != ')')) return kNoMatch;
+    if (interrupts_paragraph && content.substr(digits, i - digits) != "1") return kNoMatch;
+    ++i;
+  }
+  if (i < content.size() && !is_space_or_tab(content[i])) return kNoMatch;
+  if (is_blank(content.substr(i))) return interrupts_paragraph ? kNoMatch : std::min(i + 1, content.size());
+  std::size_t spaces = 0;
+  while (i + spaces < content.size() && content[i + spaces] == ' ') ++spaces;
+  // Five or more spaces make the rest indented code: the item's text starts after one.
+  return i + (spaces == 0 || spaces >= 5 ? 1 : spaces);
+}
+
+std::size_t quote_marker_end(std::string_view content) {
+  std::size_t i = 0;
+  while (i < content.size() && i < 3 && content[i] == ' ') ++i;
+  if (i >= content.size() || content[i] != '>') return kNoMatch;
+  ++i;
+  if (i < content.size() && (content[i] == ' ' || content[i] == '\t')) ++i;
+  return i;
+}
+
+std::string_view trim_table_row(std::string_view row) {
+  row = skip_leading_whitespace(row);
+  while (!row.empty() && is_space_or_tab(row.back())) row.remove_suffix(1);
+  if (row.starts_with('|')) row.remove_prefix(1);
+  if (row.ends_with('|') && !(row.size() >= 2 && row[row.size() - 2] == '\\')) row.remove_suffix(1);
+  return row;
+}
+
+std::size_t count_table_cells(std::string_view row) {
+  std::size_t cells = 0;
+  for_each_table_cell(row, [&](std::string_view) { ++cells; });
+  return cells;
+}
+
+bool is_table_delimiter_row(std::string_view row) {
+  if (row.find('|') == std::string_view::npos) return false;
+  bool valid = true;
+  for_each_table_cell(row, [&](std::string_view cell) {
+    cell = skip_leading_whitespace(cell);
+    while (!cell.empty() && is_space_or_tab(cell.back())) cell.remove_suffix(1);
+    if (cell.starts_with(':')) cell.remove_prefix(1);
+    if (cell.ends_with(':')) cell.remove_suffix(1);
+    if (cell.empty() || cell.find_first_not_of('-') != std::string_view::npos) valid = false;
+  });
+  return valid;
+}
+
+}  // namespace orvane::knowledge

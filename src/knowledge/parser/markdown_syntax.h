@@ -1,0 +1,137 @@
+#pragma once
+// The pieces of CommonMark (with GFM tables and dollar maths) that decide
+// where links can be: raw HTML, autolinks, inline link tails and the block
+// starts of the parser. Each matcher reads forward from a position and
+// answers where its construct ends, or npos.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvane::knowledge {
+
+inline constexpr std::size_t kNoMatch = std::string_view::npos;
+
+// The first occurrence of a needle at or after a position. Callers ask with
+// positions that never go back, so an earlier answer that is still at or
+// after the new position is still the first one: a text is searched at most
+// once per needle in all, which keeps a line of a million "<!--" linear.
+class ForwardSearch {
+ public:
+  ForwardSearch(std::string_view haystack, std::string_view needle) : haystack_(haystack), needle_(needle) {}
+
+  std::size_t find(std::size_t from) {
+    if (!searched_ || (found_ != kNoMatch && found_ < from)) {
+      found_ = haystack_.find(needle_, from);
+      searched_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  std::string_view haystack_;
+  std::string_view needle_;
+  std::size_t found_ = kNoMatch;
+  bool searched_ = false;
+};
+
+bool is_ascii_punctuation(char c);
+bool is_blank(std::string_view text);  // only spaces and tabs, or empty
+char ascii_lower(char c);
+
+// Inline raw HTML and autolinks, tried at a "<". The searches are shared by
+// every attempt on one text, so the text is read once per needle.
+class AngleMatcher {
+ public:
+  explicit AngleMatcher(std::string_view text);
+  // Where the autolink or raw HTML that starts at `at` ends, or kNoMatch.
+  std::size_t match(std::size_t at);
+  // Where the opening or closing tag that starts at `at` ends, or kNoMatch.
+  std::size_t match_element(std::size_t at);
+
+ private:
+  std::size_t match_autolink(std::size_t at) const;
+  std::size_t match_tag(std::size_t at);
+  std::size_t match_closing_tag(std::size_t at) const;
+  std::size_t match_special(std::size_t at);
+
+  std::string_view text_;
+  ForwardSearch comment_end_;
+  ForwardSearch instruction_end_;
+  ForwardSearch cdata_end_;
+  ForwardSearch angle_end_;
+  ForwardSearch double_quote_;
+  ForwardSearch single_quote_;
+};
+
+// GFM's literal autolinks: an "http://", "https://" or "www." address
+// written without angle brackets, which takes the brackets, backticks and
+// dollars of its path with it. `at` is the address's first byte; the
+// caller has checked that no link bracket is open.
+class LiteralAutolinkMatcher {
+ public:
+  explicit LiteralAutolinkMatcher(std::string_view text) : text_(text) {}
+  std::size_t match(std::size_t at);
+
+ private:
+  std::size_t match_domain(std::size_t at);
+  std::size_t match_path(std::size_t at);
+  bool is_trail(std::size_t at);
+
+  std::string_view text_;
+  // The last run of trailing punctuation looked at, and whether it ends the address.
+  std::size_t trail_from_ = kNoMatch;
+  std::size_t trail_to_ = kNoMatch;
+  bool trail_ends_ = false;
+};
+
+// The end of an inline link's "(destination 'title')" that starts with the
+// "(" at `open`, or kNoMatch when no valid one starts there.
+std::size_t match_link_tail(std::string_view text, std::size_t open);
+
+// The kind (1 to 7) of the HTML block that a line's content starts, or 0.
+// Kind 7 cannot interrupt a paragraph.
+int html_block_start(std::string_view content, bool interrupts_paragraph);
+// Whether a line ends an HTML block of kind 1 to 5; `from` skips the start.
+bool html_block_ends(int kind, std::string_view content, std::size_t from = 0);
+
+// A code fence or a maths fence ("$$") that a line's content opens.
+struct Fence {
+  char marker = 0;  // '`', '~' or '$'; 0 when none
+  std::size_t length = 0;
+};
+Fence opening_fence(std::string_view content);
+bool closes_fence(const Fence& fence, std::string_view content);
+
+bool is_atx_heading(std::string_view content);
+bool is_thematic_break(std::string_view content);
+// Where the text of a bullet or ordered list item that `content` opens
+// starts, or kNoMatch. An item that interrupts a paragraph must hold text,
+// and if ordered must start at 1.
+std::size_t list_item_content_offset(std::string_view content, bool interrupts_paragraph);
+// Where the text after a block-quote marker (up to three spaces, ">", one
+// optional space) starts, or kNoMatch.
+std::size_t quote_marker_end(std::string_view content);
+// The cells of a GFM table row, split at the bars that no backslash escapes.
+std::size_t count_table_cells(std::string_view row);
+// A delimiter row ("| --- | :-: |"); its cell count is count_table_cells.
+bool is_table_delimiter_row(std::string_view row);
+
+std::string_view trim_table_row(std::string_view row);
+
+template <typename Visit>
+void for_each_table_cell(std::string_view row, Visit visit) {
+  row = trim_table_row(row);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (row[i] == '\\' && i + 1 < row.size()) {
+      ++i;
+    } else if (row[i] == '|') {
+      visit(row.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  visit(row.substr(start));
+}
+
+}  // namespace orvane::knowledge

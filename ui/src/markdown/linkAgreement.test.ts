@@ -1,0 +1,440 @@
+// @vitest-environment node
+//
+// The page and the knowledge index read wiki links separately: the page
+// through its Markdown pipeline, the index through the back end's parser.
+// When they disagree, a chip resolves while its target's backlinks do not
+// list the source, or the reverse. This test runs both readers over the same
+// documents and fails on every wiki link that one of them finds and the
+// other does not, naming the document and the line.
+//
+// The back end's side is build/orvane-reference-dump (built by `make build`),
+// which prints the parser's references as JSON.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import type { Link, Nodes, Root } from 'mdast';
+import remarkParse from 'remark-parse';
+import { unified } from 'unified';
+import { afterAll, describe, expect, it } from 'vitest';
+
+import type { CalloutContribution } from '../ipc/types';
+import { createCalloutTransform, createRemarkPlugins } from './markdownPlugins';
+import { decodeWikiLinkHref } from './wikiLinks';
+
+const DUMP_PROGRAM = process.env.ORVANE_REFERENCE_DUMP ?? resolve(__dirname, '../../../build/orvane-reference-dump');
+
+const CALLOUTS: CalloutContribution[] = [
+  { id: 'tip', label: 'Tip', color: [16, 185, 129], icon: 'tip' },
+  { id: 'note', label: 'Note', color: [59, 130, 246], icon: 'note' },
+];
+
+/** One wiki link as either side reports it; the alias is compared as the label the chip shows. */
+interface Reference {
+  target: string;
+  heading: string | null;
+  label: string;
+  line: number;
+}
+
+interface DumpedReference {
+  kind: 'wiki' | 'markdown';
+  target: string;
+  heading: string | null;
+  display: string | null;
+  line: number;
+}
+
+// --- the differences the two sides are meant to have -----------------------
+
+/**
+ * The only differences left on purpose, each named with its reason:
+ * - Links to ".md" files written as Markdown links are references of the
+ *   index, while the page shows them as ordinary links and never as chips:
+ *   only the index's wiki-link references are compared.
+ * - Each side trims its own set of blank characters: the index the Unicode
+ *   White_Space property (which has U+0085 and lacks U+FEFF), the page its
+ *   whitespace list (which has U+FEFF and lacks U+0085). Texts are compared
+ *   with both characters trimmed away at their ends, and a link that is left
+ *   with neither target nor heading is dropped on both sides.
+ */
+const DIFFERENTLY_TRIMMED = /^[\u0085\ufeff]+|[\u0085\ufeff]+$/g;
+
+function normalised(reference: Reference): Reference | null {
+  const target = reference.target.replace(DIFFERENTLY_TRIMMED, '');
+  const heading = reference.heading?.replace(DIFFERENTLY_TRIMMED, '') || null;
+  const label = reference.label.replace(DIFFERENTLY_TRIMMED, '');
+  if (target === '' && heading === null) return null;
+  return { target, heading, label, line: reference.line };
+}
+
+// --- the two readers ---------------------------------------------------------
+
+const processor = unified()
+  .use(remarkParse)
+  .use(createRemarkPlugins(createCalloutTransform(CALLOUTS)));
+
+function labelOf(link: Link): string {
+  return link.children.map((child) => ('value' in child ? child.value : '')).join('');
+}
+
+/** The chips the page makes of `markdown`, in document order. */
+function pageReferences(markdown: string): Reference[] {
+  const tree = processor.runSync(processor.parse(markdown)) as Root;
+  const found: Reference[] = [];
+  const pending: Nodes[] = [tree];
+  for (let node = pending.pop(); node !== undefined; node = pending.pop()) {
+    if (node.type === 'link') {
+      const payload = decodeWikiLinkHref(node.url);
+      if (payload) {
+        found.push({ ...payload, label: labelOf(node), line: node.position?.start.line ?? 0 });
+        continue;
+      }
+    }
+    if ('children' in node) for (let i = node.children.length - 1; i >= 0; i -= 1) pending.push(node.children[i] as Nodes);
+  }
+  return found;
+}
+
+function labelFromIndex(reference: DumpedReference): string {
+  if (reference.display !== null) return reference.display;
+  return [reference.target, reference.heading ?? ''].filter((part) => part !== '').join('#');
+}
+
+const workFolder = mkdtempSync(join(tmpdir(), 'orvane-links-'));
+afterAll(() => rmSync(workFolder, { recursive: true, force: true }));
+
+/** The wiki links the index stores for each of `documents`, from one run of the dump program. */
+function indexReferences(documents: string[]): Reference[][] {
+  const files = documents.map((text, index) => {
+    const file = join(workFolder, `${index}.md`);
+    writeFileSync(file, text);
+    return file;
+  });
+  const output = execFileSync(DUMP_PROGRAM, files, { encoding: 'utf8', maxBuffer: 256 * 1024 * 1024 });
+  const dumped = JSON.parse(output) as Array<{ references: DumpedReference[] }>;
+  return dumped.map((entry) =>
+    entry.references
+      .filter((reference) => reference.kind === 'wiki')
+      .map((reference) => ({
+        target: reference.target,
+        heading: reference.heading,
+        label: labelFromIndex(reference),
+        line: reference.line,
+      })),
+  );
+}
+
+// --- comparing ----------------------------------------------------------------
+
+function key(reference: Reference): string {
+  return JSON.stringify([reference.line, reference.target, reference.heading, reference.label]);
+}
+
+function counted(references: Reference[]): Map<string, number> {
+  const counts = new Map<string, number>();
+  for (const reference of references) {
+    const kept = normalised(reference);
+    if (kept) counts.set(key(kept), (counts.get(key(kept)) ?? 0) + 1);
+  }
+  return counts;
+}
+
+function describeLine(markdown: string, line: number): string {
+  return JSON.stringify(markdown.split(/\r\n|\r|\n/)[line - 1] ?? '');
+}
+
+/** Every wiki link that only one side finds, one text per difference; empty when the two agree. */
+function differences(name: string, markdown: string, page: Reference[], index: Reference[]): string[] {
+  const onPage = counted(page);
+  const inIndex = counted(index);
+  const found: string[] = [];
+  for (const [entry, count] of onPage) {
+    const missing = count - (inIndex.get(entry) ?? 0);
+    if (missing > 0) found.push(report(name, markdown, entry, missing, 'a chip on the page but not stored by the index'));
+  }
+  for (const [entry, count] of inIndex) {
+    const missing = count - (onPage.get(entry) ?? 0);
+    if (missing > 0) found.push(report(name, markdown, entry, missing, 'stored by the index but no chip on the page'));
+  }
+  return found;
+}
+
+function report(name: string, markdown: string, entry: string, count: number, what: string): string {
+  const [line, target, heading, label] = JSON.parse(entry) as [number, string, string | null, string];
+  const times = count > 1 ? ` (${count} times)` : '';
+  return (
+    `${name}, line ${line} ${describeLine(markdown, line)}: target ${JSON.stringify(target)}, heading ` +
+    `${JSON.stringify(heading)}, label ${JSON.stringify(label)} is ${what}${times}\n  document: ${JSON.stringify(markdown)}`
+  );
+}
+
+function compareAll(named: Array<[string, string]>): string[] {
+  const index = indexReferences(named.map(([, markdown]) => markdown));
+  return named.flatMap(([name, markdown], at) => differences(name, markdown, pageReferences(markdown), index[at]));
+}
+
+// --- the inputs ---------------------------------------------------------------
+
+/** The lines where the two readers once disagreed, and their neighbours. */
+const TRICKY: Array<[string, string]> = [
+  ['escaped bar in a table', '| View | Note |\n| --- | --- |\n| [[Table view\\|Table]] | x |'],
+  ['unescaped bar in a table splits the cell', '| a |\n| - |\n| [[Table view|Table]] |'],
+  ['escaped bars in alias and heading', '| a |\n| - |\n| [[a#h\\|b\\|c]] |'],
+  ['escaped bar outside a table', '[[Table view\\|Table]]'],
+  ['callout marker before a link', '> [!tip] use [[Sync|the sync service]] or [git](https://example.com/x)'],
+  ['callout with more lines', '> [!note] Title [[A]]\n> body [[B]] and [x](b.md)\n> [[C|c]]'],
+  ['bracket pair then a link', '[a] [[b]] [c](d.md)'],
+  ['link text holding a wiki link', '[see [[Plan]]](b.md) and [[After]]'],
+  ['wiki link holding a link', '[[Plan|see [x](b.md)]]'],
+  ['wiki link then parenthesis', '[[Plan]](other.md)'],
+  ['inline code inside', '[[a `b` c]]'],
+  ['emphasis inside', '[[a *b* c]] [[d _e_ f]]'],
+  ['unmatched backtick inside', '[[a `b]] c` d'],
+  ['escaped brackets', '\\[\\[x\\]\\]'],
+  ['escaped first bracket', '\\[[x]] and [\\[y]] and [[z\\]] and \\\\[[w]]'],
+  ['character references', '&#91;&#91;x]] &lbrack;[y]]'],
+  ['backtick fence', '```\n[[a]]\n```\n[[b]]'],
+  ['tilde fence', '~~~\n[[a]]\n~~~\n[[b]]'],
+  ['longer fence holds a shorter one', '````\n```\n[[a]]\n```\n[[b]]\n````\n[[c]]'],
+  ['info string does not close', '```js\n[[a]]\n```js\n[[b]]\n```\n[[c]]'],
+  ['other fence character inside', '~~~\n```\n[[a]]\n~~~\n[[b]]'],
+  ['backtick info string with a backtick', '``` a`b\n[[a]]\n```'],
+  ['two backticks are a code span', '``\n[[a]]\n``\n\n[[b]]'],
+  ['indented fence', '  ```\n  [[a]]\n  ```\n[[b]]'],
+  ['unclosed fence', '[[a]]\n```\n[[b]]\n# H [[c]]'],
+  ['fence in a quote', '> ```\n> [[a]]\n> ```\n> [[b]]'],
+  ['quote ends the fence', '> ```\n> [[a]]\n[[b]]'],
+  ['maths fence', '$$\n[[a]]\n$$\n[[b]]'],
+  ['inline code of several lengths', '`[[a]]` ``[[b]]`` ``` `[[c]]` ``` `` ` `` [[d]]'],
+  ['backtick left open', '`a [[b]]'],
+  ['runs of different lengths', '``a` [[b]] `c``'],
+  ['code span across lines', 'a `b\n[[c]]\nd` [[e]]'],
+  ['code span across lazy quote lines', '> a `b\n[[c]]` [[d]]'],
+  ['inline maths', '$[[a]]$ $$[[b]]$$ $c [[d]]'],
+  ['html block', '<div>\n[[a]]\n</div>\n\n[[b]]'],
+  ['html comment on one line', '<!-- [[a]] -->\n[[b]]'],
+  ['html comment over lines', '<!--\n[[a]]\n-->\n[[b]]'],
+  ['html block of a raw element', '<script>\n[[a]]\n</script>\n[[b]]'],
+  ['html block of a lone tag', '<span>\n[[a]]\n\n[[b]]'],
+  ['tag opening a paragraph', '<span>[[a]]</span> [[b]]'],
+  ['tag attribute', 'x <b title="[[a]]">[[b]]</b>'],
+  ['inline comment', 'x <!-- [[a]] --> [[b]]'],
+  ['autolinks', '<https://example.com/[[a]]> <a@b.co> [[b]]'],
+  ['nested brackets', '[[[a]]] [[b]]] [[[c]] [[d]e]]'],
+  ['empty forms', '[[]] [[ ]] [[#]] [[|x]] [[ # | ]] [[#h]]'],
+  ['embeds', '![[a.png]] ![[b|c]] ![x](p.png) ![[ ]]'],
+  ['image description holding a wiki link', '![see [[a]]](p.png) [[b]]'],
+  ['image inside link text', '[![x](p.png) [[a]]](b.md) [[c]]'],
+  ['link inside link text', '[a [b](c.md) [[d]]](e.md)'],
+  ['heading', '# Title [[a]]\n## [[b#c|d]] ##'],
+  ['table header and rows', '| [[a]] | `[[b]]` |\n|:-|-:|\n| [[c]] | d |\nrow [[e]]\n\n[[f]]'],
+  ['table after a paragraph', 'x [[a]]\n| [[b]] |\n| - |\n| [[c]] |'],
+  ['table in a quote', '> | a |\n> | - |\n> | [[b\\|c]] |\n\n[[d]]'],
+  ['block quotes nested', '> [[a]]\n>> [[b]]\n> > > [[c]]\nlazy [[d]]'],
+  ['links and images next to wiki links', '[x](a.md)[[b]]![y](c.png)[[d]][e](https://f.g)[[h]]'],
+  ['CRLF', '# T [[a]]\r\n```\r\n[[b]]\r\n```\r\n| a |\r\n| - |\r\n| [[c\\|d]] |\r\n\r\n> [!tip] [[e]] [f](g)\r\n'],
+  ['blank characters trimmed differently', '[[\ufeffa\ufeff]] [[b\u0085]] [[\ufeff]]'],
+];
+
+/** A small seeded generator (mulberry32), so every run tests the same documents. */
+function randomFrom(seed: number) {
+  let state = seed >>> 0;
+  const next = () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  return {
+    below: (n: number) => Math.floor(next() * n),
+    chance: (p: number) => next() < p,
+    pick: <T>(items: readonly T[]): T => items[Math.floor(next() * items.length)],
+  };
+}
+
+type Random = ReturnType<typeof randomFrom>;
+
+const TARGETS = ['Plan', 'Sync', 'Table view', 'notes/Plan', 'a b', '日本語', 'C#', 'x.png'];
+const ALIASES = ['the plan', 'Table', 'see', 'b|c'];
+const HEADINGS = ['Goals', 'Set up', 'h'];
+
+function wikiLink(random: Random, inTable: boolean): string {
+  const bar = inTable ? '\\|' : random.pick(['|', '|', '\\|']);
+  const target = random.pick(TARGETS);
+  switch (random.below(7)) {
+    case 0:
+      return `[[${target}]]`;
+    case 1:
+      return `[[${target}${bar}${random.pick(ALIASES)}]]`;
+    case 2:
+      return `[[${target}#${random.pick(HEADINGS)}]]`;
+    case 3:
+      return `[[#${random.pick(HEADINGS)}]]`;
+    case 4:
+      return `![[${target}]]`;
+    case 5:
+      return `[[ ${target} # ${random.pick(HEADINGS)} ${bar} ${random.pick(ALIASES)} ]]`;
+    default:
+      return `[[${target}${bar}${random.pick(['a `b` c', 'a *b* c', '`x`'])}]]`;
+  }
+}
+
+function inlinePiece(random: Random, inTable: boolean): string {
+  const ticks = '`'.repeat(1 + random.below(3));
+  switch (random.below(22)) {
+    case 0:
+    case 1:
+    case 2:
+      return wikiLink(random, inTable);
+    case 3:
+      return `${ticks}${random.pick(['code', wikiLink(random, true), ' ` '])}${ticks}`;
+    case 4:
+      return ticks;
+    case 5:
+      return `[${random.pick(['text', wikiLink(random, true), '`]`'])}](${random.pick(['a.md', 'https://e.com/a.md', 'b.txt', '<c d.md>', 'e.md "t"'])})`;
+    case 6:
+      return `![${random.pick(['alt', wikiLink(random, true)])}](${random.pick(['p.png', 'q.md'])})`;
+    case 7:
+      return random.pick(['[', ']', '[x]', '[!tip]', '[[', ']]', '(', ')', '](', '[]']);
+    case 8:
+      return random.pick(['\\[', '\\]', '\\[\\[x\\]\\]', '\\\\', '\\`', '\\|', '\\$']);
+    case 9:
+      return random.pick(['<span>', '</span>', '<b title="[[x]]">', '<!-- [[y]] -->', '<br/>', '<a href="z">']);
+    case 10:
+      return random.pick(['<https://e.com/[[q]]>', '<me@e.com>', 'https://e.com/x']);
+    case 11:
+      return random.pick(['$x$', '$$y$$', '$', '$[[m]]$']);
+    case 12:
+      return random.pick(['*em*', '_em_', '**strong**', '~~gone~~']);
+    case 13:
+      return random.pick(['&amp;', '&#91;', '&#93;']);
+    default:
+      return random.pick(['word', 'text', 'a', 'note', '笔记', '—', '#', '|'].filter((w) => !inTable || w !== '|'));
+  }
+}
+
+function inlineLine(random: Random, inTable = false): string {
+  const count = 1 + random.below(6);
+  const pieces: string[] = [];
+  for (let i = 0; i < count; i += 1) pieces.push(inlinePiece(random, inTable));
+  return pieces.join(random.chance(0.8) ? ' ' : '');
+}
+
+function fencedBlock(random: Random): string {
+  const marker = random.pick(['```', '~~~', '````', '~~~~', '$$']);
+  const lines = [marker + random.pick(['', 'js', ' md'])];
+  const inner = 1 + random.below(3);
+  for (let i = 0; i < inner; i += 1) {
+    lines.push(random.chance(0.3) ? random.pick(['```', '~~~', '```js']) : inlineLine(random));
+  }
+  if (random.chance(0.9)) lines.push(marker);
+  return lines.join('\n');
+}
+
+function tableBlock(random: Random): string {
+  const columns = 1 + random.below(3);
+  const row = () => `| ${Array.from({ length: columns }, () => inlineLine(random, true)).join(' | ')} |`;
+  const rows = [row(), `|${Array.from({ length: columns }, () => random.pick([' --- ', ':-', '-:', ':-:'])).join('|')}|`];
+  const body = random.below(4);
+  for (let i = 0; i < body; i += 1) rows.push(random.chance(0.15) ? `| [[a|b]] | ${inlineLine(random, true)} |` : row());
+  return rows.join('\n');
+}
+
+function quoteBlock(random: Random): string {
+  const depth = 1 + random.below(2);
+  const prefix = '> '.repeat(depth);
+  const lines = [prefix + (random.chance(0.5) ? `[!${random.pick(['tip', 'note', 'warn'])}] ` : '') + inlineLine(random)];
+  const more = random.below(3);
+  for (let i = 0; i < more; i += 1) lines.push((random.chance(0.2) ? '' : prefix) + inlineLine(random));
+  if (random.chance(0.2)) lines.push(prefix + '```', prefix + inlineLine(random), prefix + '```');
+  return lines.join('\n');
+}
+
+function htmlBlock(random: Random): string {
+  return random.pick([
+    `<div>\n${inlineLine(random)}\n</div>`,
+    `<!-- ${inlineLine(random)} -->`,
+    `<!--\n${inlineLine(random)}\n-->`,
+    `<script>\n${inlineLine(random)}\n</script>`,
+    `<details>\n<summary>${inlineLine(random)}</summary>\n</details>`,
+  ]);
+}
+
+function listBlock(random: Random): string {
+  const items: string[] = [];
+  const count = 1 + random.below(3);
+  for (let i = 0; i < count; i += 1) {
+    const marker = random.pick(['-', '*', '+', '1.', '2)']);
+    items.push(`${random.chance(0.3) ? '  ' : ''}${marker} ${inlineLine(random)}`);
+    if (random.chance(0.3)) items.push(`  ${inlineLine(random)}`);
+  }
+  return items.join('\n');
+}
+
+function block(random: Random): string {
+  switch (random.below(9)) {
+    case 8:
+      return listBlock(random);
+    case 0:
+      return fencedBlock(random);
+    case 1:
+      return tableBlock(random);
+    case 2:
+      return quoteBlock(random);
+    case 3:
+      return htmlBlock(random);
+    case 4:
+      return `${'#'.repeat(1 + random.below(3))} ${inlineLine(random)}`;
+    default:
+      return Array.from({ length: 1 + random.below(3) }, () => inlineLine(random)).join('\n');
+  }
+}
+
+function generatedDocuments(seed: number, count: number): Array<[string, string]> {
+  const random = randomFrom(seed);
+  const documents: Array<[string, string]> = [];
+  for (let n = 0; n < count; n += 1) {
+    const blocks = Array.from({ length: 1 + random.below(6) }, () => block(random));
+    // Mostly a blank line between blocks, as notes are written; sometimes
+    // none, so that one block has to interrupt or continue the other.
+    let text = blocks.reduce((joined, next) => joined + (random.chance(0.75) ? '\n\n' : '\n') + next);
+    if (random.chance(0.2)) text = text.replace(/\n/g, '\r\n');
+    documents.push([`generated document ${n} (seed ${seed})`, text]);
+  }
+  return documents;
+}
+
+// --- the checks ---------------------------------------------------------------
+
+describe('the page and the knowledge index read the same wiki links', () => {
+  it('has the back end reference dump to compare against', () => {
+    expect(
+      existsSync(DUMP_PROGRAM),
+      `${DUMP_PROGRAM} is missing: build it with "make build" (the differential link test needs it)`,
+    ).toBe(true);
+  });
+
+  it.each(TRICKY)('agrees on %s', (name, markdown) => {
+    expect(compareAll([[name, markdown]])).toEqual([]);
+  });
+
+  it('agrees on generated documents', () => {
+    // ORVANE_LINK_SEED and ORVANE_LINK_COUNT try other documents while hunting a difference.
+    const seed = Number(process.env.ORVANE_LINK_SEED ?? 20261213);
+    const found = compareAll(generatedDocuments(seed, Number(process.env.ORVANE_LINK_COUNT ?? 400)));
+    expect(found.slice(0, 20).join('\n\n'), `${found.length} differences`).toBe('');
+  }, 60_000);
+
+  it('finds the wiki links of the examples on both sides', () => {
+    const examples = ['| a |\n| - |\n| [[Table view\\|Table]] |', '> [!tip] use [[Sync|the sync service]] or [git](https://e.com)'];
+    const index = indexReferences(examples);
+    expect(index.map((references) => references.map((reference) => reference.target))).toEqual([['Table view'], ['Sync']]);
+    expect(examples.map((markdown) => pageReferences(markdown).map((reference) => reference.target))).toEqual([
+      ['Table view'],
+      ['Sync'],
+    ]);
+  });
+});
