@@ -1,5 +1,6 @@
 #include "knowledge/parser/link_scan.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -113,6 +114,13 @@ struct Opener {
   std::size_t first_found = 0;  // references found after it start here
 };
 
+// The bytes at which step() may find a construct.
+constexpr std::array<bool, 256> kStarts = [] {
+  std::array<bool, 256> starts{};
+  for (const char c : std::string_view("\\`$<![]hHwW")) starts[static_cast<unsigned char>(c)] = true;
+  return starts;
+}();
+
 class InlineScanner {
  public:
   explicit InlineScanner(std::string_view text)
@@ -127,7 +135,14 @@ class InlineScanner {
 
   std::vector<Found> scan() {
     std::size_t i = 0;
-    while (i < text_.size()) i = step(i);
+    while (i < text_.size()) {
+      // Most bytes start nothing: pass over them without the full step.
+      if (!kStarts[static_cast<unsigned char>(text_[i])]) {
+        ++i;
+        continue;
+      }
+      i = step(i);
+    }
     return std::move(found_);
   }
 
@@ -192,7 +207,10 @@ class InlineScanner {
     const Opener opener = openers_.back();
     openers_.pop_back();
     // A link cannot hold a link: once one closes, the brackets before it stay text.
-    if (openers_.size() < active_floor_) return i + 1;
+    if (openers_.size() < active_floor_) {
+      active_floor_ = openers_.size();
+      return i + 1;
+    }
     const bool followed_by_paren = i + 1 < text_.size() && text_[i + 1] == '(';
     if (!followed_by_paren) return i + 1;
     if (!opener.image) record_markdown_link(opener, i);

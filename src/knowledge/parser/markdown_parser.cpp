@@ -111,8 +111,8 @@ std::size_t indent_bytes(std::string_view text, std::size_t columns) {
 
 // Splits the text into the blocks the page's reader sees, line by line, as
 // CommonMark does: containers (block quotes and list items) matched line by
-// line with lazy paragraph lines; in them fenced code and maths, HTML
-// blocks, ATX headings, GFM tables and paragraphs. Indented code, link
+// line with lazy paragraph lines; in them fenced and indented code, fenced
+// maths, HTML blocks, ATX headings, GFM tables and paragraphs. Link
 // definitions and setext headings are read as paragraphs. Every run of
 // inline text goes to the link scan.
 class DocumentParser {
@@ -172,8 +172,10 @@ class DocumentParser {
       std::size_t end = knowledge::quote_marker_end(rest);
       const bool quote = end != knowledge::kNoMatch;
       if (!quote) {
-        // Inside an open paragraph only some list items may start.
-        end = knowledge::list_item_content_offset(rest, leaf_ == Leaf::kParagraph);
+        // Inside an open paragraph only some list items may start, and the
+        // page's reader holds indented code (with the blank lines after it)
+        // to the same rule.
+        end = knowledge::list_item_content_offset(rest, leaf_ == Leaf::kParagraph || after_indented_code_);
         if (end == knowledge::kNoMatch) return opened;
       }
       close_leaf();
@@ -203,8 +205,10 @@ class DocumentParser {
   }
 
   // Whether a line starts a block that ends an open paragraph or table. A
-  // table gives way to more than a paragraph does: to a lone tag too.
+  // table gives way to more than a paragraph does: to a lone tag and to
+  // indented code too.
   static bool starts_block(std::string_view content, Leaf open) {
+    if (open == Leaf::kTable && knowledge::is_indented_code(content)) return true;
     return knowledge::opening_fence(content).marker != 0 ||
            knowledge::html_block_start(content, open == Leaf::kParagraph) != 0 ||
            knowledge::is_atx_heading(content) || knowledge::is_thematic_break(content);
@@ -264,7 +268,14 @@ class DocumentParser {
 
   void start_block(std::string_view line, std::uint64_t line_number, std::string_view content) {
     close_leaf();
-    if (knowledge::is_blank(content) || knowledge::is_thematic_break(content)) return;
+    // Indented code, like a blank line or a rule, holds no link.
+    if (knowledge::is_indented_code(content)) {
+      after_indented_code_ = true;
+      return;
+    }
+    if (knowledge::is_blank(content)) return;
+    after_indented_code_ = false;
+    if (knowledge::is_thematic_break(content)) return;
     if (const knowledge::Fence fence = knowledge::opening_fence(content); fence.marker != 0) {
       fence_ = fence;
       leaf_ = Leaf::kFence;
@@ -314,6 +325,7 @@ class DocumentParser {
   Leaf leaf_ = Leaf::kNone;
   knowledge::Fence fence_;
   int html_kind_ = 0;
+  bool after_indented_code_ = false;
   std::vector<ParagraphLine> paragraph_;
   knowledge::InlineText inline_text_;
   SlugCounter slugs_;

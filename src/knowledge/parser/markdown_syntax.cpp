@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include <unicode/uchar.h>
 
@@ -23,6 +24,13 @@ std::string_view skip_leading_whitespace(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && is_space_or_tab(text[i])) ++i;
   return text.substr(i);
+}
+
+// The text after at most three columns of indentation, or nothing when it
+// is indented further (indented code, or a continuation line).
+std::optional<std::string_view> skip_block_indent(std::string_view text) {
+  if (is_indented_code(text)) return std::nullopt;
+  return skip_leading_whitespace(text);
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -116,6 +124,21 @@ bool is_ascii_punctuation(char c) {
 }
 
 bool is_blank(std::string_view text) { return skip_leading_whitespace(text).empty(); }
+
+bool is_indented_code(std::string_view text) {
+  std::size_t columns = 0;
+  for (const char c : text) {
+    if (c == ' ') {
+      ++columns;
+    } else if (c == '\t') {
+      columns = (columns / 4 + 1) * 4;
+    } else {
+      break;
+    }
+    if (columns >= 4) return true;
+  }
+  return false;
+}
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -481,7 +504,9 @@ bool html_block_ends(int kind, std::string_view content, std::size_t from) {
 }
 
 Fence opening_fence(std::string_view content) {
-  const std::string_view line = skip_leading_whitespace(content);
+  const std::optional<std::string_view> indented = skip_block_indent(content);
+  if (!indented) return {};
+  const std::string_view line = *indented;
   if (line.empty() || (line[0] != '`' && line[0] != '~' && line[0] != '$')) return {};
   const char marker = line[0];
   std::size_t run = 0;
@@ -493,21 +518,27 @@ Fence opening_fence(std::string_view content) {
 }
 
 bool closes_fence(const Fence& fence, std::string_view content) {
-  const std::string_view line = skip_leading_whitespace(content);
+  const std::optional<std::string_view> indented = skip_block_indent(content);
+  if (!indented) return false;
+  const std::string_view line = *indented;
   std::size_t run = 0;
   while (run < line.size() && line[run] == fence.marker) ++run;
   return run >= fence.length && is_blank(line.substr(run));
 }
 
 bool is_atx_heading(std::string_view content) {
-  const std::string_view line = skip_leading_whitespace(content);
+  const std::optional<std::string_view> indented = skip_block_indent(content);
+  if (!indented) return false;
+  const std::string_view line = *indented;
   std::size_t run = 0;
   while (run < line.size() && line[run] == '#') ++run;
   return run >= 1 && run <= 6 && (run == line.size() || is_space_or_tab(line[run]));
 }
 
 bool is_thematic_break(std::string_view content) {
-  const std::string_view line = skip_leading_whitespace(content);
+  const std::optional<std::string_view> indented = skip_block_indent(content);
+  if (!indented) return false;
+  const std::string_view line = *indented;
   if (line.empty() || (line[0] != '*' && line[0] != '-' && line[0] != '_')) return false;
   std::size_t count = 0;
   for (const char c : line) {

@@ -37,6 +37,8 @@ class ForwardSearch {
 
 bool is_ascii_punctuation(char c);
 bool is_blank(std::string_view text);  // only spaces and tabs, or empty
+// Indented by four columns or more: indented code where a block may start.
+bool is_indented_code(std::string_view text);
 char ascii_lower(char c);
 
 // Inline raw HTML and autolinks, tried at a "<". The searches are shared by

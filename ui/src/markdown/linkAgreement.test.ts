@@ -61,6 +61,18 @@ interface DumpedReference {
  */
 const DIFFERENTLY_TRIMMED = /^[\u0085\ufeff]+|[\u0085\ufeff]+$/g;
 
+/**
+ * - A Markdown link written by hand to an "orvane-wiki:" address renders as
+ *   a chip, because the page's URL rule lets the scheme through on purpose;
+ *   it is no wiki link and the index never stores it. Only chips whose
+ *   source text is a wiki link ("[[" or "![[") are compared.
+ */
+function isWrittenAsWikiLink(markdown: string, link: Link): boolean {
+  const start = link.position?.start.offset;
+  if (start === undefined) return false;
+  return markdown.startsWith('[[', start) || markdown.startsWith('![[', start);
+}
+
 function normalised(reference: Reference): Reference | null {
   const target = reference.target.replace(DIFFERENTLY_TRIMMED, '');
   const heading = reference.heading?.replace(DIFFERENTLY_TRIMMED, '') || null;
@@ -87,7 +99,7 @@ function pageReferences(markdown: string): Reference[] {
   for (let node = pending.pop(); node !== undefined; node = pending.pop()) {
     if (node.type === 'link') {
       const payload = decodeWikiLinkHref(node.url);
-      if (payload) {
+      if (payload && isWrittenAsWikiLink(markdown, node)) {
         found.push({ ...payload, label: labelOf(node), line: node.position?.start.line ?? 0 });
         continue;
       }
@@ -203,6 +215,9 @@ const TRICKY: Array<[string, string]> = [
   ['backtick info string with a backtick', '``` a`b\n[[a]]\n```'],
   ['two backticks are a code span', '``\n[[a]]\n``\n\n[[b]]'],
   ['indented fence', '  ```\n  [[a]]\n  ```\n[[b]]'],
+  ['indented code', '    [[a]]\n\n\t[[b]]\n[[c]]\n    [[d]]'],
+  ['fence indented too far', '    ```\n[[a]]\n    ```'],
+  ['fence in a list item', '- ```\n  [[a]]\n\n[[b]]\n\n1.  text\n\n    ```\n    [[c]]\n    ```'],
   ['unclosed fence', '[[a]]\n```\n[[b]]\n# H [[c]]'],
   ['fence in a quote', '> ```\n> [[a]]\n> ```\n> [[b]]'],
   ['quote ends the fence', '> ```\n> [[a]]\n[[b]]'],
@@ -236,6 +251,7 @@ const TRICKY: Array<[string, string]> = [
   ['links and images next to wiki links', '[x](a.md)[[b]]![y](c.png)[[d]][e](https://f.g)[[h]]'],
   ['CRLF', '# T [[a]]\r\n```\r\n[[b]]\r\n```\r\n| a |\r\n| - |\r\n| [[c\\|d]] |\r\n\r\n> [!tip] [[e]] [f](g)\r\n'],
   ['blank characters trimmed differently', '[[\ufeffa\ufeff]] [[b\u0085]] [[\ufeff]]'],
+  ['hand-written wiki-link address', `[see](orvane-wiki:${encodeURIComponent('{"target":"a","heading":null}')}) [[b]]`],
 ];
 
 /** A small seeded generator (mulberry32), so every run tests the same documents. */
@@ -375,7 +391,9 @@ function listBlock(random: Random): string {
 }
 
 function block(random: Random): string {
-  switch (random.below(9)) {
+  switch (random.below(10)) {
+    case 9:
+      return Array.from({ length: 1 + random.below(2) }, () => `${random.pick(['    ', '\t', '      '])}${inlineLine(random)}`).join('\n');
     case 8:
       return listBlock(random);
     case 0:
