@@ -258,6 +258,7 @@ class DocumentParser {
       const ParagraphLine header = paragraph_.back();
       paragraph_.pop_back();
       flush_paragraph();
+      table_columns_ = knowledge::count_table_cells(content);
       read_table_row(header.content, header.number, header.source);
       leaf_ = Leaf::kTable;
       return true;
@@ -296,8 +297,12 @@ class DocumentParser {
     paragraph_.push_back(ParagraphLine{content, line_number, line});
   }
 
+  // A row's cells past the header's count are not shown, and hold no link.
   void read_table_row(std::string_view row, std::uint64_t line_number, std::string_view line) {
-    knowledge::for_each_table_cell(row, [&](std::string_view cell) { scan_one_line(cell, line_number, line); });
+    std::size_t cell_number = 0;
+    knowledge::for_each_table_cell(row, [&](std::string_view cell) {
+      if (cell_number++ < table_columns_) scan_one_line(cell, line_number, line);
+    });
   }
 
   void scan_one_line(std::string_view content, std::uint64_t line_number, std::string_view line) {
@@ -325,6 +330,7 @@ class DocumentParser {
   Leaf leaf_ = Leaf::kNone;
   knowledge::Fence fence_;
   int html_kind_ = 0;
+  std::size_t table_columns_ = 0;
   bool after_indented_code_ = false;
   std::vector<ParagraphLine> paragraph_;
   knowledge::InlineText inline_text_;
