@@ -8,6 +8,8 @@ import type { MarkupPart } from '../markdown/viewMarkup';
 
 /** How far beyond the view, as a share of its height, boxes are kept filled. */
 const FILL_MARGIN = '150% 0px';
+/** Filling boxes stops for a frame once this much time went on it, so scrolling stays smooth. */
+const FILL_BUDGET_MS = 40;
 /** Height per character of HTML until a shown box gives a measured ratio. */
 const DEFAULT_PIXELS_PER_CHARACTER = 0.15;
 
@@ -33,6 +35,9 @@ export class ChunkView {
   /** An anchor asked for before its part arrived: scrolled to when it does. */
   private pendingAnchor: string | null = null;
   private complete = false;
+  /** Boxes that came near the view and wait for their markup, nearest first. */
+  private readonly queued = new Set<number>();
+  private frame = 0;
 
   constructor(
     private readonly container: HTMLElement,
@@ -90,6 +95,7 @@ export class ChunkView {
 
   destroy() {
     this.observer?.disconnect();
+    cancelAnimationFrame(this.frame);
   }
 
   private estimate(part: MarkupPart): number {
@@ -101,13 +107,37 @@ export class ChunkView {
     for (const entry of entries) {
       const index = this.boxes.findIndex((box) => box.element === entry.target);
       if (index === -1) continue;
-      if (entry.isIntersecting) this.fill(index);
-      else this.empty(index);
+      if (entry.isIntersecting) {
+        this.queued.add(index);
+      } else {
+        this.queued.delete(index);
+        this.empty(index);
+      }
     }
+    this.drain();
+  }
+
+  /**
+   * Fills queued boxes, those nearest the view first, until the frame's
+   * budget is spent; the rest follow in the next frames.
+   */
+  private drain() {
+    cancelAnimationFrame(this.frame);
+    const started = performance.now();
+    const viewTop = this.root ? this.root.getBoundingClientRect().top : 0;
+    const distance = (index: number) => Math.abs(this.boxes[index].element.getBoundingClientRect().top - viewTop);
+    const order = [...this.queued].sort((a, b) => distance(a) - distance(b));
+    for (const index of order) {
+      if (performance.now() - started > FILL_BUDGET_MS) break;
+      this.queued.delete(index);
+      this.fill(index);
+    }
+    if (this.queued.size > 0) this.frame = requestAnimationFrame(() => this.drain());
   }
 
   private fill(index: number) {
     const box = this.boxes[index];
+    this.queued.delete(index);
     if (box.filled) return;
     const before = box.element.getBoundingClientRect();
     const viewTop = this.root ? this.root.getBoundingClientRect().top : 0;

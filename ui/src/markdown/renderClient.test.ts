@@ -113,6 +113,19 @@ describe('RenderClient', () => {
     expect(endpoints[1].sent[0]).toMatchObject({ type: 'render', content: 'next' });
   });
 
+  it('starts the worker ahead of the first job and drops what the warm-up sends', () => {
+    const { client, endpoints, handlers } = setUp();
+    client.warmUp({ type: 'render', content: '# Warm', callouts: [] });
+    expect(endpoints).toHaveLength(1);
+    const job = handlers();
+    client.start({ type: 'render', content: '# Real', callouts: [] }, job);
+    endpoints[0].reply({ type: 'part', id: 0, index: 0, part: part('warm') });
+    endpoints[0].reply({ type: 'done', id: 0 });
+    expect(job.onReply).not.toHaveBeenCalled();
+    expect(endpoints).toHaveLength(1);
+    expect(endpoints[0].sent.map((request) => request.type)).toEqual(['render', 'render']);
+  });
+
   it('fails the job when the worker itself fails', () => {
     const { client, endpoints, handlers } = setUp();
     const job = handlers();

@@ -56,6 +56,15 @@ export class RenderClient {
     };
   }
 
+  /**
+   * Starts the worker ahead of the first document and runs a small one
+   * through it, so the first real rendering does not wait for the script to
+   * load and compile. Its replies belong to no job and are dropped.
+   */
+  warmUp(request: JobRequest) {
+    this.connect().postMessage({ ...request, id: 0 } as ServiceRequest);
+  }
+
   private connect(): Endpoint {
     if (this.endpoint) return this.endpoint;
     const endpoint = this.createEndpoint();
@@ -134,6 +143,18 @@ const createEndpoint = typeof Worker === 'function' ? workerEndpoint : inProcess
 
 /** Renders the shown document. */
 export const documentRenderer = new RenderClient(createEndpoint);
+
+const WARM_UP_DOCUMENT = [
+  '# Warm up',
+  'Some *text* with **strong** words, `code`, [a link](x.md), [[a chip]] and $x^2$.',
+  '- [x] a task\n- an item',
+  '| a | b |\n|---|---|\n| 1 | 2 |',
+  '> a quote',
+  '```js\nconst value = 1;\n```',
+  '$$\n\\frac{1}{2}\n$$',
+].join('\n\n');
+
+if (createEndpoint === workerEndpoint) documentRenderer.warmUp({ type: 'render', content: WARM_UP_DOCUMENT, callouts: [] });
 /** Lists the headings of large documents for the table of contents. */
 export const headingsRenderer = new RenderClient(createEndpoint);
 

@@ -17,8 +17,12 @@ import { splitSegments } from './segments';
 import { HeadingCounter } from './slugify';
 import { blockToHtml, calloutLookup, emptyPart, shapeBlock, type CalloutMarkup, type MarkupPart } from './viewMarkup';
 
-/** About this much HTML goes into one part, and so into one box of the page. */
-export const PART_HTML_SIZE = 100 * 1024;
+/**
+ * About this much HTML goes into one part, and so into one box of the page.
+ * Small enough that setting and laying out one box stays well under a
+ * frame budget even for formula markup, which is dense in elements.
+ */
+export const PART_HTML_SIZE = 24 * 1024;
 
 /** Raw HTML in the document is shown as the text it is. */
 function rehypeRawAsText() {

@@ -6,13 +6,13 @@ const filler = (size: number) => `${'Some words of filler text. '.repeat(Math.ce
 
 /** Where the second segment starts, for a document whose first segment could end inside `block`. */
 function secondStart(block: string, after: string): string | undefined {
-  return splitSegments(`${filler(FIRST_SEGMENT_SIZE - 5)}${block}${after}${filler(100)}`)[1];
+  return [...splitSegments(`${filler(FIRST_SEGMENT_SIZE - 5)}${block}${after}${filler(100)}`)][1];
 }
 
 describe('splitSegments', () => {
   it('gives the text back whole when joined, with a small first segment', () => {
     const text = filler(FIRST_SEGMENT_SIZE) + Array.from({ length: 200 }, () => filler(1000)).join('');
-    const segments = splitSegments(text);
+    const segments = [...splitSegments(text)];
     expect(segments.join('')).toBe(text);
     expect(segments.length).toBeGreaterThan(2);
     expect(segments[0].length).toBeLessThan(FIRST_SEGMENT_SIZE + 2000);
@@ -21,9 +21,9 @@ describe('splitSegments', () => {
 
   it('leaves short documents and documents with definitions whole', () => {
     const long = filler(FIRST_SEGMENT_SIZE * 4);
-    expect(splitSegments('# Short\n')).toEqual(['# Short\n']);
-    expect(splitSegments(`${long}[ref]: https://example.org\n\n${long}`)).toHaveLength(1);
-    expect(splitSegments(`${long}[^1]: A note.\n\n${long}`)).toHaveLength(1);
+    expect([...splitSegments('# Short\n')]).toEqual(['# Short\n']);
+    expect([...splitSegments(`${long}[ref]: https://example.org\n\n${long}`)]).toHaveLength(1);
+    expect([...splitSegments(`${long}[^1]: A note.\n\n${long}`)]).toHaveLength(1);
   });
 
   it.each([

@@ -66,10 +66,16 @@ function canStartSegment(line: string): boolean {
   return line.length > 0 && first !== 0x20 && first !== 0x09 && !LIST_MARKER.test(line);
 }
 
-/** The segments of `text`, in order; joined they are the text. */
-export function splitSegments(text: string): string[] {
-  if (text.length <= FIRST_SEGMENT_SIZE || DEFINITION.test(text)) return [text];
-  const segments: string[] = [];
+/**
+ * The segments of `text`, in order; joined they are the text. Each is found
+ * only when asked for, so the first one is parsed before the rest of a long
+ * document has been scanned.
+ */
+export function* splitSegments(text: string): Generator<string> {
+  if (text.length <= FIRST_SEGMENT_SIZE || DEFINITION.test(text)) {
+    yield text;
+    return;
+  }
   let segmentStart = 0;
   let limit = FIRST_SEGMENT_SIZE;
   let block: Block = null;
@@ -84,7 +90,7 @@ export function splitSegments(text: string): string[] {
       previousBlank = false;
     } else {
       if (previousBlank && lineStart - segmentStart >= limit && canStartSegment(line)) {
-        segments.push(text.slice(segmentStart, lineStart));
+        yield text.slice(segmentStart, lineStart);
         segmentStart = lineStart;
         limit = SEGMENT_SIZE;
       }
@@ -93,6 +99,5 @@ export function splitSegments(text: string): string[] {
     }
     lineStart = lineEnd + 1;
   }
-  if (segmentStart < text.length) segments.push(text.slice(segmentStart));
-  return segments;
+  if (segmentStart < text.length) yield text.slice(segmentStart);
 }
