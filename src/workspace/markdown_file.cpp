@@ -27,12 +27,6 @@ AppError app_error(std::string_view code, std::string_view message) {
   return make_app_error(code, std::string(message));
 }
 
-std::optional<std::filesystem::path> canonicalise(const std::filesystem::path& path) {
-  std::unique_ptr<char, FreeDeleter> resolved(realpath(path.c_str(), nullptr));
-  if (!resolved) return std::nullopt;
-  return std::filesystem::path(resolved.get());
-}
-
 bool is_inside(const std::filesystem::path& root, const std::filesystem::path& path) {
   auto at = path.begin();
   for (auto part = root.begin(); part != root.end(); ++part, ++at) {
@@ -53,6 +47,41 @@ std::string raw_below(const std::filesystem::path& root, const std::filesystem::
     relative += at->native();
   }
   return relative;
+}
+
+// `joined` (already free of "." and "..") is its own canonical form when it
+// lies inside the root and every name below the root is no link, which a
+// walk from the root, one name at a time, tells.
+bool is_canonical_below(const std::filesystem::path& root, const std::filesystem::path& joined) {
+  if (!is_inside(root, joined)) return false;
+  FileDescriptor root_fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (root_fd.get() < 0) return false;
+  auto file = open_beneath_by_walk(root_fd.get(), raw_below(root, joined), O_PATH);
+  struct stat status;
+  return file && fstat(file->get(), &status) == 0 && !S_ISLNK(status.st_mode);
+}
+
+std::optional<std::filesystem::path> canonicalise(const std::filesystem::path& root,
+                                                  const std::filesystem::path& joined) {
+  std::unique_ptr<char, FreeDeleter> resolved(realpath(joined.c_str(), nullptr));
+  if (resolved) return std::filesystem::path(resolved.get());
+  // A path longer than the system resolves in one call, such as a note
+  // nested deeper than PATH_MAX, is resolved here from the root instead; a
+  // link on such a path is not followed, and the path is then not found.
+  if (errno == ENAMETOOLONG && is_canonical_below(root, joined)) return joined;
+  return std::nullopt;
+}
+
+// The metadata of the canonical path, links followed; a path longer than
+// one call takes is examined from the root, where it holds no link.
+bool stat_canonical(const std::filesystem::path& root, const std::filesystem::path& canonical,
+                    struct stat& status) {
+  if (stat(canonical.c_str(), &status) == 0) return true;
+  if (errno != ENAMETOOLONG) return false;
+  FileDescriptor root_fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (root_fd.get() < 0) return false;
+  auto file = open_beneath(root_fd.get(), raw_below(root, canonical), O_PATH);
+  return file && fstat(file->get(), &status) == 0;
 }
 
 // Opens `below` beneath the root and reads its metadata.
@@ -151,7 +180,7 @@ CommandResult<MarkdownDocument> read_markdown_file(const std::filesystem::path& 
   if (relative_path.find('\0') != std::string_view::npos) {
     return fail(app_error(error_code::kFileNotFound, kFileNotFoundMessage));
   }
-  const auto canonical = canonicalise(join_lexically(root, relative_path));
+  const auto canonical = canonicalise(root, join_lexically(root, relative_path));
   if (!canonical) return fail(app_error(error_code::kFileNotFound, kFileNotFoundMessage));
 
   if (!is_inside(root, *canonical)) {
@@ -159,7 +188,7 @@ CommandResult<MarkdownDocument> read_markdown_file(const std::filesystem::path& 
   }
 
   struct stat status;
-  if (!has_markdown_extension(canonical->native()) || stat(canonical->c_str(), &status) != 0 ||
+  if (!has_markdown_extension(canonical->native()) || !stat_canonical(root, *canonical, status) ||
       !S_ISREG(status.st_mode)) {
     return fail(app_error(error_code::kInvalidDocument, kInvalidDocumentMessage));
   }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -282,6 +283,43 @@ TEST_F(FolderScan, AListingThatBreaksOffKeepsWhatItListedAndTheOpenSucceeds) {
   EXPECT_EQ(opened->info.markdown_count, 4u);
 }
 
+// A reader that moves the folder "a/b" to "elsewhere/b" while it is being
+// listed, so that ".." of the listed folder is no longer "a".
+bool moved = false;
+struct dirent* reader_moving_the_listed_folder(DIR* listing) {
+  struct dirent* entry = ::readdir(listing);
+  char link[64];
+  char folder[4096] = {};
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd(listing));
+  if (!moved && readlink(link, folder, sizeof folder - 1) > 0 && fs::path(folder).filename() == "b") {
+    moved = true;
+    const fs::path from(folder);
+    fs::rename(from, from.parent_path().parent_path() / "elsewhere" / "b");
+  }
+  return entry;
+}
+
+TEST_F(FolderScan, AFolderMovedWhileScannedIsLeftByTheWayItWasReached) {
+  write("a/b/x.md");
+  write("a/c/w.md");
+  write("a/y.md");
+  write("elsewhere/c/other.md");
+  write("elsewhere/z.md");
+  moved = false;
+  const DirectoryReader previous = set_directory_reader_for_testing(reader_moving_the_listed_folder);
+  auto opened = open_workspace_dir(temp_.path().native());
+  set_directory_reader_for_testing(previous);
+  ASSERT_TRUE(opened) << opened.error().message;
+  ASSERT_TRUE(moved);
+  // "a" is found again from the root, not through "..", so its next
+  // subfolder is its own "c"; "elsewhere" is listed as it is when its turn
+  // comes.
+  EXPECT_EQ(tree_of(*opened),
+            (std::vector<std::string>{"a/", "a/b/", "a/b/x.md", "a/c/", "a/c/w.md", "a/y.md", "elsewhere/",
+                                      "elsewhere/b/", "elsewhere/b/x.md", "elsewhere/c/", "elsewhere/c/other.md",
+                                      "elsewhere/z.md"}));
+}
+
 TEST_F(FolderScan, DeepNestingNeedsNoDeepStack) {
   std::string deep;
   for (int level = 0; level < 1000; ++level) deep += "d/";
@@ -296,6 +334,30 @@ TEST_F(FolderScan, DeepNestingNeedsNoDeepStack) {
   }
   EXPECT_EQ(depth, 1000);
   EXPECT_EQ(node->relative_path, deep + "bottom.md");
+}
+
+// Opens `path` in a child that may hold at most 32 descriptors, and returns
+// the number of Markdown files found or the error code.
+std::string count_in_child_with_few_descriptors(const fs::path& path) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    const rlimit few{32, 32};
+    if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(2);
+    auto opened = open_workspace_dir(path.native());
+    const std::string answer = opened ? std::to_string(opened->info.markdown_count) : std::string(opened.error().code);
+    if (write(pipe_fds[1], answer.data(), answer.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  char buffer[64] = {};
+  const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "child failed";
 }
 
 struct DeepShape {
@@ -332,6 +394,9 @@ TEST_P(FolderScanBeyondPathMax, OpensAndListsTheDeepestNote) {
   EXPECT_EQ(node->kind, FileKind::kFile);
   EXPECT_EQ(node->relative_path, chain.relative_file());
   EXPECT_EQ(opened.info.files[1].relative_path, "top.md");
+
+  // The scan holds a fixed number of descriptors however deep it goes.
+  EXPECT_EQ(count_in_child_with_few_descriptors(temp_.path()), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(, FolderScanBeyondPathMax,

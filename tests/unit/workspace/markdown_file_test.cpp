@@ -231,6 +231,20 @@ TEST_F(MarkdownFile, InvalidUtf8FileNameIsUntitled) {
   EXPECT_EQ(document->relative_path, "bad\xEF\xBF\xBD.md");
 }
 
+// A note nested beyond PATH_MAX, which the tree lists, opens by its path.
+TEST_F(MarkdownFile, ANoteNestedBeyondThePathLengthIsRead) {
+  testing::DeepChain chain(root_, std::vector<std::string>(3000, "d"), "deep.md", "# Deep");
+  ASSERT_TRUE(chain.made());
+  auto document = read(chain.relative_file());
+  ASSERT_TRUE(document) << document.error().message;
+  EXPECT_EQ(document->content, "# Deep");
+  EXPECT_EQ(document->relative_path, chain.relative_file());
+  EXPECT_EQ(document->name, "deep.md");
+  EXPECT_EQ(document->size, 6u);
+  EXPECT_EQ(read("./" + chain.relative_file())->relative_path, chain.relative_file());
+  EXPECT_EQ(read(chain.relative_file() + "x").error(), (AppError{error_code::kFileNotFound, std::string(kFileNotFoundMessage)}));
+}
+
 TEST(JoinLexically, NeverClimbsAboveTheFileSystemRoot) {
   EXPECT_EQ(join_lexically("/w", "a/./b/../c.md"), fs::path("/w/a/c.md"));
   EXPECT_EQ(join_lexically("/w", "../../../x.md"), fs::path("/x.md"));
