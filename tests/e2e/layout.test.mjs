@@ -227,6 +227,8 @@ describe('the shell layout with a tall workspace and a long document', () => {
 
   it('moves only the document column for a fragment link in the document', async () => {
     await driver.executeScript('document.querySelector(\'[data-testid="document-column"]\').scrollTop = 0');
+    // The top of a long document is drawn again once it comes back into view.
+    await driver.wait(until.elementLocated(By.linkText('onwards')), 5000);
     await driver.findElement(By.linkText('onwards')).click();
     const place = await headingPlace('section-30');
     assert.equal(place.headerTop, 0);
@@ -253,6 +255,7 @@ describe('the shell layout with a tall workspace and a long document', () => {
   it('opens mail links through the window and keeps protocol-relative ones on the page', async () => {
     const before = app.externallyOpened().length;
     await driver.executeScript('document.querySelector(\'[data-testid="document-column"]\').scrollTop = 0');
+    await driver.wait(until.elementLocated(By.linkText('onwards')), 5000);
     const links = await driver.executeScript(
       'return [...document.querySelectorAll("article a")].slice(0, 4).map((a) => [a.textContent, a.getAttribute("target")])',
     );
