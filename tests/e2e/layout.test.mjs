@@ -116,6 +116,7 @@ describe('the shell layout with a tall workspace and a long document', () => {
   const headingPlace = (id) =>
     driver.executeScript(
       `const heading = document.querySelector('article [id="' + arguments[0] + '"]');
+       if (!heading) return { offset: null, visible: false };
        const column = document.querySelector('[data-testid="document-column"]');
        const h = heading.getBoundingClientRect(); const c = column.getBoundingClientRect();
        return { offset: h.top - c.top, visible: h.top >= c.top && h.bottom <= c.bottom,
@@ -282,16 +283,18 @@ describe('the shell layout with a tall workspace and a long document', () => {
       [900, 560],
     ]) {
       await setWindow(width, height);
-      const canvas = await driver.wait(until.elementLocated(byTestId('graph-canvas')), 20000);
+      await driver.wait(until.elementLocated(By.css('[data-testid="graph-view"][data-status="ready"]')), 20000);
+      await driver.wait(until.elementLocated(byTestId('graph-canvas')), 20000);
       await driver.wait(until.elementLocated(By.css('[data-testid="graph-canvas"] canvas')), 20000);
       await driver.sleep(300);
       const fit = await driver.executeScript(`
-        const canvas = arguments[0].getBoundingClientRect();
+        const box = document.querySelector('[data-testid="graph-canvas"]');
+        const canvas = box.getBoundingClientRect();
         const column = document.querySelector('[data-testid="graph-column"]').getBoundingClientRect();
-        const layers = [...arguments[0].querySelectorAll('canvas')].map((layer) => layer.getBoundingClientRect().height);
+        const layers = [...box.querySelectorAll('canvas')].map((layer) => layer.getBoundingClientRect().height);
         return { innerHeight, canvasHeight: canvas.height, canvasBottom: canvas.bottom, columnBottom: column.bottom,
                  footerTop: document.querySelector('footer').getBoundingClientRect().top, layers,
-                 pageScroll: document.scrollingElement.scrollTop };`, canvas);
+                 pageScroll: document.scrollingElement.scrollTop };`);
       assert.ok(fit.canvasHeight > 100 && fit.canvasHeight <= fit.innerHeight, JSON.stringify(fit));
       assert.equal(fit.canvasBottom, fit.columnBottom, 'the canvas fills the centre column');
       assert.ok(fit.columnBottom <= fit.footerTop);
