@@ -153,9 +153,12 @@ const INSTALL = `
 const OPEN_DOCUMENT = `
   const done = arguments[arguments.length - 1];
   const [path, title, scroll] = arguments;
-  const shown = () => document.querySelector('article.markdown-body h1')?.textContent === title;
+  // A document the renderer gave up on past its deadline is shown as plain text.
+  const plain = () => document.querySelector('[data-testid="document-plain-notice"]') !== null;
+  const shown = () => plain() || document.querySelector('article.markdown-body h1')?.textContent === title;
   window.__bench
     .timeClick('[data-testid="file-tree-row"][data-path="' + path + '"]', shown)
+    .then(async (result) => ({ ...result, plain: plain() }))
     .then(async (result) => done(scroll ? { ...result, scrolling: await window.__bench.scrollThrough() } : result))
     .catch((error) => done({ error: String(error) }));
 `;
@@ -264,6 +267,7 @@ async function benchDocuments(app) {
       const finished = [];
       const scrolling = [];
       let memory = 0;
+      let plain = false;
       try {
         for (let run = 0; run < runs; run += 1) {
           // Start each run from a small document so the old tree's removal is not counted.
@@ -277,6 +281,7 @@ async function benchDocuments(app) {
           finished.push(view.finished);
           if (view.scrolling !== undefined) scrolling.push(view.scrolling);
           memory = webProcessMemory(app.driverPid);
+          plain ||= view.plain;
         }
       } catch (error) {
         console.log(`${`${label} ${shape}`.padEnd(20)}failed: ${error.message.split('\n')[0]}`);
@@ -291,7 +296,8 @@ async function benchDocuments(app) {
         .join(' / ');
       console.log(
         `${`${label} ${shape}`.padEnd(20)}${paint.padStart(26)}${format(floor).padStart(16)}${`${(view / floor).toFixed(1)}×`.padStart(8)}${format(median(finished)).padStart(15)}` +
-          `   ${tasks.padEnd(56)}${`${memory.toFixed(0)} MB (${(memory / MEMORY_TARGET).toFixed(2)}×)`.padStart(22)}`,
+          `   ${tasks.padEnd(56)}${`${memory.toFixed(0)} MB (${(memory / MEMORY_TARGET).toFixed(2)}×)`.padStart(22)}` +
+          `${plain ? '   shown as plain text past the deadline' : ''}`,
       );
       if (label !== '10 KB') {
         const rates = perMegabyte.get(shape) ?? [];

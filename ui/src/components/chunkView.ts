@@ -53,8 +53,7 @@ export class ChunkView {
   append(part: MarkupPart) {
     const element = document.createElement('div');
     element.className = 'markdown-chunk';
-    // Margins stay inside the box, so its measured height is all it takes up.
-    element.style.display = 'flow-root';
+    // The style sheet keeps margins inside the box, so its measured height is all it takes up.
     const box: Box = { element, part, filled: false, height: null };
     const index = this.boxes.push(box) - 1;
     this.container.appendChild(element);

@@ -22,7 +22,7 @@ import { blockToHtml, calloutLookup, emptyPart, shapeBlock, type CalloutMarkup, 
  * Small enough that setting and laying out one box stays well under a
  * frame budget even for formula markup, which is dense in elements.
  */
-export const PART_HTML_SIZE = 24 * 1024;
+export const PART_HTML_SIZE = 16 * 1024;
 
 /** Raw HTML in the document is shown as the text it is. */
 function rehypeRawAsText() {

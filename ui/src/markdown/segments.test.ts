@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { FIRST_SEGMENT_SIZE, SEGMENT_SIZE, splitSegments } from './segments';
+import { FIRST_SEGMENT_SIZE, SECOND_SEGMENT_SIZE, SEGMENT_SIZE, splitSegments } from './segments';
 
 const filler = (size: number) => `${'Some words of filler text. '.repeat(Math.ceil(size / 27)).slice(0, size)}\n\n`;
 
@@ -16,7 +16,9 @@ describe('splitSegments', () => {
     expect(segments.join('')).toBe(text);
     expect(segments.length).toBeGreaterThan(2);
     expect(segments[0].length).toBeLessThan(FIRST_SEGMENT_SIZE + 2000);
-    expect(segments[1].length).toBeGreaterThanOrEqual(SEGMENT_SIZE);
+    expect(segments[1].length).toBeGreaterThanOrEqual(SECOND_SEGMENT_SIZE);
+    expect(segments[1].length).toBeLessThan(SEGMENT_SIZE);
+    expect(segments[2].length).toBeGreaterThanOrEqual(SEGMENT_SIZE);
   });
 
   it('leaves short documents and documents with definitions whole', () => {

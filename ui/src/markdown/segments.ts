@@ -9,8 +9,13 @@
 // A document with link or footnote definitions is never cut, since a
 // definition anywhere changes what a reference everywhere means.
 
-/** The first segment is small, so that the top of the document paints at once. */
-export const FIRST_SEGMENT_SIZE = 4 * 1024;
+/**
+ * The first segment is small, so that the top of the document paints at
+ * once; the next ones grow to the size that keeps the parse linear without
+ * paying each segment's fixed cost too often.
+ */
+export const FIRST_SEGMENT_SIZE = 2 * 1024;
+export const SECOND_SEGMENT_SIZE = 16 * 1024;
 export const SEGMENT_SIZE = 64 * 1024;
 
 const DEFINITION = /^ {0,3}\[(?:[^\\\]\n]|\\.)+\]:/m;
@@ -92,7 +97,7 @@ export function* splitSegments(text: string): Generator<string> {
       if (previousBlank && lineStart - segmentStart >= limit && canStartSegment(line)) {
         yield text.slice(segmentStart, lineStart);
         segmentStart = lineStart;
-        limit = SEGMENT_SIZE;
+        limit = limit === FIRST_SEGMENT_SIZE ? SECOND_SEGMENT_SIZE : SEGMENT_SIZE;
       }
       block = opensBlock(line);
       previousBlank = block === null && isBlank(line);
