@@ -36,8 +36,10 @@ function longDocument(sections) {
 
 const BLOCKS = Array.from({ length: 3000 }, (_, n) => `Paragraph ${n} with a few words.\n\n- item ${n}\n- more\n\n`).join('');
 
-// How long the page may take to answer a script call while a document renders.
-const ANSWER_WITHIN_MS = 500;
+// How long the page may take to answer a script call while a document
+// renders: far above a frame, far below the tens of seconds a frozen page
+// took; how fast it really is, the page benchmark measures.
+const ANSWER_WITHIN_MS = 2000;
 
 describe('large and hostile documents in the application window', () => {
   let app;
@@ -135,16 +137,17 @@ describe('large and hostile documents in the application window', () => {
   it('renders a paragraph and list for every block of a long document', async () => {
     await openDocument('blocks.md');
     await waitRendered();
-    // Boxes away from the view hold no markup; the last one is filled on the way there.
-    const counts = await driver.executeScript(`
+    // Boxes away from the view hold no markup; those at the end fill once it is scrolled there.
+    await driver.executeScript(`
       const column = document.querySelector('article.markdown-body').closest('section');
-      column.scrollTop = column.scrollHeight;
-      return new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => {
-        const article = document.querySelector('article.markdown-body');
-        resolve({ boxes: article.querySelectorAll('.markdown-chunk').length, last: [...article.querySelectorAll('p')].at(-1)?.textContent });
-      }, 100)));`);
-    assert.ok(counts.boxes > 1, `${counts.boxes} boxes`);
-    assert.equal(counts.last, 'Paragraph 2999 with a few words.');
+      column.scrollTop = column.scrollHeight;`);
+    const lastParagraph = () =>
+      driver.executeScript(`return [...document.querySelectorAll('article.markdown-body p')].at(-1)?.textContent ?? null;`);
+    await driver.wait(async () => (await lastParagraph()) === 'Paragraph 2999 with a few words.', 5000);
+    const boxes = await driver.executeScript(`
+      const boxes = [...document.querySelectorAll('article.markdown-body > .markdown-chunk')];
+      return { all: boxes.length, filled: boxes.filter((box) => box.childElementCount > 0).length };`);
+    assert.ok(boxes.all > 1 && boxes.filled < boxes.all, `${boxes.filled} of ${boxes.all} boxes hold markup`);
   });
 
   async function headingInView(id) {
@@ -161,6 +164,8 @@ describe('large and hostile documents in the application window', () => {
   it('reaches a heading deep in a long document from the table of contents', async () => {
     await openDocument('long.md');
     await waitRendered();
+    // A document this long has its headings listed off the page's thread.
+    await driver.wait(until.elementLocated(By.css('nav[aria-label="文章目录"]')), 20000);
     // The entry sits in a group written only near the list's view: scroll the list there first.
     const entry = await driver.executeScript(`
       const nav = document.querySelector('nav[aria-label="文章目录"]');

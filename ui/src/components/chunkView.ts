@@ -123,8 +123,12 @@ export class ChunkView {
   private drain() {
     cancelAnimationFrame(this.frame);
     const started = performance.now();
-    const viewTop = this.root ? this.root.getBoundingClientRect().top : 0;
-    const distance = (index: number) => Math.abs(this.boxes[index].element.getBoundingClientRect().top - viewTop);
+    const view = this.root ? this.root.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+    // Boxes on screen first (distance 0), then the nearest above or below.
+    const distance = (index: number) => {
+      const box = this.boxes[index].element.getBoundingClientRect();
+      return Math.max(0, box.top - view.bottom, view.top - box.bottom);
+    };
     const order = [...this.queued].sort((a, b) => distance(a) - distance(b));
     for (const index of order) {
       if (performance.now() - started > FILL_BUDGET_MS) break;
