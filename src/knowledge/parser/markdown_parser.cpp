@@ -127,7 +127,7 @@ class DocumentParser {
       }
       leaf_ = Leaf::kNone;
     }
-    read_part_heading(line, line_number);
+    read_heading_line(line, line_number);
     const std::string_view rest = line.substr(position);
     if (leaf_ == Leaf::kParagraph && matched < containers_.size() && continues_lazily(rest, line_number, line)) return;
     if (matched < containers_.size()) {
@@ -197,7 +197,9 @@ class DocumentParser {
     }
   }
 
-  void read_part_heading(std::string_view line, std::uint64_t line_number) {
+  // Stored headings keep their own rule: read on the whole line with its
+  // start trimmed, wherever the line is not code or HTML.
+  void read_heading_line(std::string_view line, std::uint64_t line_number) {
     if (auto heading = read_heading(trim_start(line), line_number)) {
       heading->slug = slugs_.assign(slugify_title(heading->title));
       result_.headings.push_back(std::move(*heading));
