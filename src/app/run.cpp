@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/app_context.h"
+#include "app/compiled_context.h"
 #include "app/dispatcher.h"
-#include "core/os_error.h"
 #include "app/setup.h"
 #include "config/app_config.h"
+#include "core/os_error.h"
 #include "shell/app_builder.h"
 
 namespace orvane {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "core/app_error.h"
-#include "core/json_writer.h"
 #include "core/ipc.h"
+#include "core/json_writer.h"
 #include "core/state_registry.h"
 
 namespace orvane {

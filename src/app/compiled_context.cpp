@@ -1,4 +1,4 @@
-#include "app/app_context.h"
+#include "app/compiled_context.h"
 
 #include <charconv>
 

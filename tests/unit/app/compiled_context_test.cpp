@@ -1,5 +1,5 @@
 // The embedded page files and the context built from them.
-#include "app/app_context.h"
+#include "app/compiled_context.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
