@@ -83,6 +83,33 @@ function handleLinkClick(event: MouseEvent<HTMLElement>) {
 
 type Status = 'rendering' | 'done' | 'failed' | 'plain';
 
+/** About this much text goes into one box of a document shown plain. */
+const PLAIN_PART_SIZE = 16 * 1024;
+// Plain text reads as one block: the pieces join without the code-block frame.
+const PLAIN_STYLE = 'white-space:pre-wrap;margin:0;padding:0;border:0;border-radius:0;background:transparent;color:inherit;font-size:13px';
+
+function escapeHtml(text: string): string {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}
+
+/**
+ * The whole text as preformatted parts, each cut after a line break where
+ * one is near (a single very long line is cut anywhere), behind a short notice.
+ */
+function plainParts(content: string): MarkupPart[] {
+  const notice = `<p role="note" data-testid="document-plain-notice" class="text-xs text-muted">${escapeHtml(PLAIN_TEXT_NOTICE)}</p>`;
+  const parts: MarkupPart[] = [];
+  for (let start = 0; start < content.length || parts.length === 0; ) {
+    let end = Math.min(content.length, start + PLAIN_PART_SIZE);
+    const lineBreak = content.lastIndexOf('\n', end - 1);
+    if (end < content.length && lineBreak > start) end = lineBreak + 1;
+    const pre = `<pre style="${PLAIN_STYLE}">${escapeHtml(content.slice(start, end))}</pre>`;
+    parts.push({ html: parts.length === 0 ? notice + pre : pre, ids: [], chips: [], diagrams: [] });
+    start = end;
+  }
+  return parts;
+}
+
 interface RenderedDocumentProps {
   content: string;
   documentId: string | null;
@@ -133,7 +160,8 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
         );
       }
     };
-    const view = new ChunkView(articleRef.current!, { onFill: mountPlaceholders });
+    const article = articleRef.current!;
+    let view = new ChunkView(article, { onFill: mountPlaceholders });
     const stopRevealing = setAnchorRevealer((id) => view.reveal(id));
     const stopRendering = renderMarkdown(content, callouts, {
       onPart: (part) => view.append(part),
@@ -145,7 +173,15 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
         console.error('document rendering failed', message);
         setStatus('failed');
       },
-      onTimeout: () => setStatus('plain'),
+      onTimeout: () => {
+        // What was rendered gives way to the whole text, in the same boxes.
+        view.destroy();
+        article.textContent = '';
+        view = new ChunkView(article, { onFill: () => {} });
+        plainParts(content).forEach((part) => view.append(part));
+        view.finish();
+        setStatus('plain');
+      },
     });
     return () => {
       stopRendering();
@@ -155,16 +191,6 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
   }, [content, callouts]);
 
   if (status === 'failed') return <DocumentFailure documentName={documentName} detail={RENDER_FAILURE_DETAIL} />;
-  if (status === 'plain') {
-    return (
-      <article key="plain" className="markdown-body">
-        <p role="note" data-testid="document-plain-notice" className="text-xs text-muted">
-          {PLAIN_TEXT_NOTICE}
-        </p>
-        <pre style={{ whiteSpace: 'pre-wrap' }}>{content}</pre>
-      </article>
-    );
-  }
   return (
     <>
       <article
@@ -172,6 +198,7 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
         ref={articleRef}
         className="markdown-body"
         aria-busy={status === 'rendering'}
+        data-plain={status === 'plain' ? true : undefined}
         style={{ overflowAnchor: 'none' }}
         onClick={handleLinkClick}
       />

@@ -10,6 +10,12 @@ import type { MarkupPart } from '../markdown/viewMarkup';
 const FILL_MARGIN = '150% 0px';
 /** Filling boxes stops for a frame once this much time went on it, so scrolling stays smooth. */
 const FILL_BUDGET_MS = 40;
+/**
+ * After a scroll to an anchor, boxes above the view wait this long: filling
+ * one moves the scroll position to keep the view still, which would cut a
+ * smooth scroll short.
+ */
+const HOLD_ABOVE_MS = 1200;
 /** Height per character of HTML until a shown box gives a measured ratio. */
 const DEFAULT_PIXELS_PER_CHARACTER = 0.15;
 
@@ -28,6 +34,7 @@ export interface ChunkViewOptions {
 
 export class ChunkView {
   private readonly boxes: Box[] = [];
+  private readonly indexOf = new Map<Element, number>();
   private readonly observer: IntersectionObserver | null;
   private readonly root: HTMLElement | null;
   private measuredPixels = 0;
@@ -38,6 +45,8 @@ export class ChunkView {
   /** Boxes that came near the view and wait for their markup, nearest first. */
   private readonly queued = new Set<number>();
   private frame = 0;
+  private holdAboveUntil = 0;
+  private holdTimer: ReturnType<typeof setTimeout> | undefined;
 
   constructor(
     private readonly container: HTMLElement,
@@ -56,6 +65,7 @@ export class ChunkView {
     // The style sheet keeps margins inside the box, so its measured height is all it takes up.
     const box: Box = { element, part, filled: false, height: null };
     const index = this.boxes.push(box) - 1;
+    this.indexOf.set(element, index);
     this.container.appendChild(element);
     // The first box fills at once: the top of the document paints without
     // waiting for the observer's first report.
@@ -89,12 +99,16 @@ export class ChunkView {
     }
     this.pendingAnchor = null;
     this.fill(index);
+    this.holdAboveUntil = performance.now() + HOLD_ABOVE_MS;
+    clearTimeout(this.holdTimer);
+    this.holdTimer = setTimeout(() => this.drain(), HOLD_ABOVE_MS);
     return true;
   }
 
   destroy() {
     this.observer?.disconnect();
     cancelAnimationFrame(this.frame);
+    clearTimeout(this.holdTimer);
   }
 
   private estimate(part: MarkupPart): number {
@@ -104,8 +118,8 @@ export class ChunkView {
 
   private onIntersection(entries: IntersectionObserverEntry[]) {
     for (const entry of entries) {
-      const index = this.boxes.findIndex((box) => box.element === entry.target);
-      if (index === -1) continue;
+      const index = this.indexOf.get(entry.target);
+      if (index === undefined) continue;
       if (entry.isIntersecting) {
         this.queued.add(index);
       } else {
@@ -129,13 +143,17 @@ export class ChunkView {
       const box = this.boxes[index].element.getBoundingClientRect();
       return Math.max(0, box.top - view.bottom, view.top - box.bottom);
     };
-    const order = [...this.queued].sort((a, b) => distance(a) - distance(b));
+    const holding = started < this.holdAboveUntil;
+    const order = [...this.queued]
+      .filter((index) => !holding || this.boxes[index].element.getBoundingClientRect().bottom > view.top)
+      .sort((a, b) => distance(a) - distance(b));
     for (const index of order) {
       if (performance.now() - started > FILL_BUDGET_MS) break;
       this.queued.delete(index);
       this.fill(index);
     }
-    if (this.queued.size > 0) this.frame = requestAnimationFrame(() => this.drain());
+    // Boxes held above the view are filled when the hold ends.
+    if (order.some((index) => this.queued.has(index))) this.frame = requestAnimationFrame(() => this.drain());
   }
 
   private fill(index: number) {
