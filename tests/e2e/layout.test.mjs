@@ -244,8 +244,9 @@ describe('the shell layout with a tall workspace and a long document', () => {
     // The short document starts at its top, not at the long one's offset.
     assert.equal(await driver.executeScript('return document.querySelector(\'[data-testid="document-column"]\').scrollTop'), 0);
     await driver.findElement(By.xpath('//article//button[contains(@class,"wiki-link")][normalize-space()="long#Target Heading"]')).click();
-    await driver.wait(async () => (await heading()) === 'Long', 10000);
-    await driver.wait(async () => (await headingPlace('target-heading')).visible, 5000);
+    // The target heading lives in long.md only; the top of a long document
+    // scrolled far down is no longer on the page, so it cannot be waited for.
+    await driver.wait(async () => (await headingPlace('target-heading')).visible, 15000);
     await waitForStillScroll('[data-testid="document-column"]');
     const place = await headingPlace('target-heading');
     assert.equal(place.headerTop, 0);

@@ -124,7 +124,9 @@ export class ChunkView {
         this.queued.add(index);
       } else {
         this.queued.delete(index);
-        this.empty(index);
+        // The observer's own measure: reading the box again would lay the
+        // whole document out anew after every box emptied before it.
+        this.empty(index, entry.boundingClientRect.height);
       }
     }
     this.drain();
@@ -179,10 +181,9 @@ export class ChunkView {
     }
   }
 
-  private empty(index: number) {
+  private empty(index: number, height: number) {
     const box = this.boxes[index];
     if (!box.filled) return;
-    const height = box.element.getBoundingClientRect().height;
     box.height = height;
     box.element.style.height = `${height}px`;
     box.element.textContent = '';
