@@ -89,6 +89,19 @@ describe('remarkWikiLinks', () => {
     expect(chips(transform(markdown)).map((chip) => chip.target)).toEqual(['Page']);
   });
 
+  // A failed scan is remembered so that a long run of brackets is read once;
+  // a link after the point where that scan failed must still be found.
+  it.each([
+    ['a run of openers closed by a lone bracket', `${'[['.repeat(2000)}] [[Page]]`, ['Page']],
+    ['a run of openers before a lone close', `${'['.repeat(3001)} x ] [[Page]]`, ['Page']],
+    ['a lone close right before a link', '[[a]b]] [[Page]] [[b]x [[c]]', ['Page', 'c']],
+    ['openers inside an earlier link', '[[[[Page]]', ['[[Page']],
+    ['a run on the line above', `${'[['.repeat(500)}\n[[Page]]`, ['Page']],
+    ['a run in the cell before', `| a | b |\n| - | - |\n| ${'[['.repeat(300)} | [[Page]] |`, ['Page']],
+  ])('after %s, reads what follows', (_name, markdown, targets) => {
+    expect(chips(transform(markdown)).map((chip) => chip.target)).toEqual(targets);
+  });
+
   it('reads an escaped bar in a table cell as the alias bar', () => {
     const found = chips(transform('| a |\n| - |\n| [[Table view\\|Table]] |'));
     expect(found).toEqual([{ label: 'Table', target: 'Table view', heading: null, parent: 'tableCell' }]);

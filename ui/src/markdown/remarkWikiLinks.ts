@@ -46,11 +46,33 @@ function endsLine(code: Code): boolean {
 }
 
 /**
+ * Where the last failed scan of a text chunk started and the offset at which
+ * it failed. Every later start between the two fails the same way: its inner
+ * text is a tail of the failed one, with no "]" in it, and ends at the same
+ * line ending or lone "]". Remembering this keeps a long run of "[" linear
+ * instead of rescanning to the end of the line from each bracket.
+ */
+interface FailedScan {
+  from: number;
+  until: number;
+}
+
+const failedScans = new WeakMap<TokenizeContext, FailedScan>();
+
+/**
  * `[[`, one or more characters that are neither "]" nor a line ending, `]]`;
  * optionally preceded by "!". A backslash inside is an ordinary character.
  */
 const tokenizeWikiLink: Tokenizer = function (this: TokenizeContext, effects, ok, nok) {
+  const context = this;
+  const startOffset = context.now().offset;
+  const failAt = (code: Code) => {
+    failedScans.set(context, { from: startOffset, until: context.now().offset });
+    return nok(code);
+  };
   const start: State = (code) => {
+    const failed = failedScans.get(context);
+    if (failed && startOffset >= failed.from && startOffset < failed.until) return nok(code);
     effects.enter('wikiLink' as never);
     if (code === EXCLAMATION) {
       effects.enter('wikiLinkEmbed' as never);
@@ -79,7 +101,7 @@ const tokenizeWikiLink: Tokenizer = function (this: TokenizeContext, effects, ok
     return inner(code);
   };
   const inner: State = (code) => {
-    if (endsLine(code)) return nok(code);
+    if (endsLine(code)) return failAt(code);
     if (code === CLOSE) {
       effects.exit('wikiLinkInner' as never);
       effects.enter('wikiLinkMarker' as never);
@@ -90,7 +112,7 @@ const tokenizeWikiLink: Tokenizer = function (this: TokenizeContext, effects, ok
     return inner;
   };
   const closeSecond: State = (code) => {
-    if (code !== CLOSE) return nok(code);
+    if (code !== CLOSE) return failAt(code);
     effects.consume(code);
     effects.exit('wikiLinkMarker' as never);
     effects.exit('wikiLink' as never);
