@@ -18,6 +18,7 @@
 import { spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { PAGE_TIMING_HELPERS } from './page_timing.mjs';
 
 if (!process.env.DISPLAY) {
   const result = spawnSync(
@@ -39,24 +40,7 @@ const MB = 1024 * 1024;
 // awaited as the timer that follows the next animation frame.
 const INSTALL = `
   window.__bench = {
-    nextPaint: () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))),
-    startHeartbeat() {
-      const beat = { longest: 0, last: performance.now(), running: true };
-      const tick = () => {
-        const now = performance.now();
-        beat.longest = Math.max(beat.longest, now - beat.last);
-        beat.last = now;
-        if (beat.running) setTimeout(tick, 0);
-      };
-      setTimeout(tick, 0);
-      return beat;
-    },
-    waitFor(test) {
-      return new Promise((resolve) => {
-        const poll = () => (test() ? resolve() : requestAnimationFrame(poll));
-        poll();
-      });
-    },
+${PAGE_TIMING_HELPERS}
     async timeClick(selector, shown) {
       await window.__bench.nextPaint();
       const beat = window.__bench.startHeartbeat();

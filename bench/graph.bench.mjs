@@ -22,6 +22,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { PAGE_TIMING_HELPERS } from './page_timing.mjs';
 
 if (!process.env.DISPLAY) {
   const result = spawnSync(
@@ -48,24 +49,7 @@ const sweep = process.argv.includes('--sweep');
 const INSTALL = `
   window.__bench = {
     frame: () => new Promise((resolve) => requestAnimationFrame(() => resolve())),
-    nextPaint: () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))),
-    startHeartbeat() {
-      const beat = { longest: 0, last: performance.now(), running: true };
-      const tick = () => {
-        const now = performance.now();
-        beat.longest = Math.max(beat.longest, now - beat.last);
-        beat.last = now;
-        if (beat.running) setTimeout(tick, 0);
-      };
-      setTimeout(tick, 0);
-      return beat;
-    },
-    waitFor(test) {
-      return new Promise((resolve) => {
-        const poll = () => (test() ? resolve() : requestAnimationFrame(poll));
-        poll();
-      });
-    },
+${PAGE_TIMING_HELPERS}
     graphPainted(root) {
       const canvas = root.querySelector('[data-testid="graph-canvas"]') ?? root;
       return canvas.querySelector('canvas') !== null && canvas.dataset.layout !== 'running';
