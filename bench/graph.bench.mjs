@@ -15,23 +15,15 @@
 // the large-graph layout alone from 25 to 600 nodes in the window, which is
 // how the switch between them was placed)
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
-import { spawnSync } from 'node:child_process';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { PAGE_TIMING_HELPERS } from './page_timing.mjs';
+import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
 
-if (!process.env.DISPLAY) {
-  const result = spawnSync(
-    'xvfb-run',
-    ['-a', '-s', '-screen 0 1400x900x24', 'dbus-run-session', '--', process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
-    { stdio: 'inherit', env: { ...process.env, GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1' } },
-  );
-  process.exit(result.status ?? 1);
-}
+rerunInVirtualDisplay(import.meta.url);
 
 const { launchApp } = await import(new URL('../tests/e2e/lib/app.mjs', import.meta.url));
 const { makeLinkedNotes, noteName } = await import(new URL('./notes_corpus.mjs', import.meta.url));

@@ -13,19 +13,10 @@
 //   --quick stops at 1 MB; --size= keeps one document size; --shapes= keeps
 //   some shapes.
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
-import { spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { PAGE_TIMING_HELPERS } from './page_timing.mjs';
+import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
 
-if (!process.env.DISPLAY) {
-  const result = spawnSync(
-    'xvfb-run',
-    ['-a', '-s', '-screen 0 1400x900x24', 'dbus-run-session', '--', process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
-    { stdio: 'inherit', env: { ...process.env, GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1' } },
-  );
-  process.exit(result.status ?? 1);
-}
+rerunInVirtualDisplay(import.meta.url);
 
 const { launchApp, makeFixture } = await import(new URL('../tests/e2e/lib/app.mjs', import.meta.url));
 

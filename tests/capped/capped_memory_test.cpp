@@ -8,7 +8,6 @@
 // terabytes of address space at start and so cannot run under such a cap.
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -41,33 +40,12 @@ constexpr off_t kHugeSize = off_t{100} << 30;         // 100 GiB, sparse
 // Runs `work` in a child limited to kAddressSpaceCap and returns the text it
 // produced, or how the child ended when it produced none.
 std::string run_with_memory_cap(const std::function<std::string()>& work) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
-    const rlimit cap{kAddressSpaceCap, kAddressSpaceCap};
-    if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
-    const std::string answer = work();
-    std::size_t written = 0;
-    while (written < answer.size()) {
-      const ssize_t count = write(pipe_fds[1], answer.data() + written, answer.size() - written);
-      if (count <= 0) _exit(3);
-      written += static_cast<std::size_t>(count);
-    }
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string answer;
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(got));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-  return answer;
+  return testing::run_in_child(
+      [] {
+        const rlimit cap{kAddressSpaceCap, kAddressSpaceCap};
+        return setrlimit(RLIMIT_AS, &cap) == 0;
+      },
+      work);
 }
 
 template <class T>

@@ -80,24 +80,37 @@ std::string DeepChain::relative_file() const {
   return relative + file_;
 }
 
-std::string run_as_unprivileged_user(const std::function<std::string()>& work) {
+std::string run_in_child(const std::function<bool()>& restrict_child, const std::function<std::string()>& work) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return "pipe failed";
   const pid_t child = fork();
   if (child == 0) {
     close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    if (!restrict_child()) _exit(2);
     const std::string answer = work();
-    if (write(pipe_fds[1], answer.data(), answer.size()) < 0) _exit(3);
+    std::size_t written = 0;
+    while (written < answer.size()) {
+      const ssize_t count = write(pipe_fds[1], answer.data() + written, answer.size() - written);
+      if (count <= 0) _exit(3);
+      written += static_cast<std::size_t>(count);
+    }
     _exit(0);
   }
   close(pipe_fds[1]);
-  char buffer[64] = {};
-  const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+  std::string answer;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<std::size_t>(got));
   close(pipe_fds[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "child failed";
+  if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return answer;
+}
+
+std::string run_as_unprivileged_user(const std::function<std::string()>& work) {
+  return run_in_child([] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }, work);
 }
 
 Invoke make_call(std::string command, Payload payload, std::optional<CapturedAnswer>& answer) {

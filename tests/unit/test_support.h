@@ -52,6 +52,12 @@ class DeepChain {
   bool made_ = false;
 };
 
+// Runs `work` in a forked child once `restrict_child` has narrowed what the
+// child may do (false ends it), and returns the text `work` produced, or how
+// the child ended when it did not finish: "child ended by signal N" or
+// "child failed". A child keeps a limit away from the test process itself.
+std::string run_in_child(const std::function<bool()>& restrict_child, const std::function<std::string()>& work);
+
 // Runs `work` in a forked child that has dropped root's power to read any
 // file or folder (uid and gid 65534), and returns the text it produced, or
 // "child failed". Used where a chmod alone would not stop root.

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -339,25 +338,15 @@ TEST_F(FolderScan, DeepNestingNeedsNoDeepStack) {
 // Opens `path` in a child that may hold at most 32 descriptors, and returns
 // the number of Markdown files found or the error code.
 std::string count_in_child_with_few_descriptors(const fs::path& path) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
-    const rlimit few{32, 32};
-    if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(2);
-    auto opened = open_workspace_dir(path.native());
-    const std::string answer = opened ? std::to_string(opened->info.markdown_count) : std::string(opened.error().code);
-    if (write(pipe_fds[1], answer.data(), answer.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  char buffer[64] = {};
-  const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "child failed";
+  return testing::run_in_child(
+      [] {
+        const rlimit few{32, 32};
+        return setrlimit(RLIMIT_NOFILE, &few) == 0;
+      },
+      [&] {
+        auto opened = open_workspace_dir(path.native());
+        return opened ? std::to_string(opened->info.markdown_count) : std::string(opened.error().code);
+      });
 }
 
 struct DeepShape {

@@ -4,16 +4,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import type { FileNode } from '../ipc/types';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { FileTree } from './FileTree';
+import { directory, file } from './fileTreeFixtures';
 
-function file(relativePath: string): FileNode {
-  const name = relativePath.split('/').at(-1)!;
-  return { documentId: relativePath, name, relativePath, kind: 'file', size: 1, modifiedAt: 0, children: [] };
-}
-
-function directory(relativePath: string, children: FileNode[]): FileNode {
-  const name = relativePath.split('/').at(-1)!;
-  return { documentId: null, name, relativePath, kind: 'directory', size: 0, modifiedAt: null, children };
-}
 
 const TREE = [
   directory('docs', [directory('docs/deep', [file('docs/deep/inner.md')]), file('docs/guide.md')]),

@@ -1,17 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
-import type { FileNode } from '../ipc/types';
 import { flattenTree, keepFoundDirectories, NO_OVERRIDES, rowExtent, toggleExpansion, type ExpansionOverrides } from './fileTreeRows';
+import { directory, file } from './fileTreeFixtures';
 
-function file(relativePath: string): FileNode {
-  const name = relativePath.split('/').at(-1)!;
-  return { documentId: relativePath, name, relativePath, kind: 'file', size: 1, modifiedAt: 0, children: [] };
-}
-
-function directory(relativePath: string, children: FileNode[]): FileNode {
-  const name = relativePath.split('/').at(-1)!;
-  return { documentId: null, name, relativePath, kind: 'directory', size: 0, modifiedAt: null, children };
-}
 
 const TREE = [
   directory('docs', [directory('docs/deep', [directory('docs/deep/er', [file('docs/deep/er/x.md')]), file('docs/deep/inner.md')]), file('docs/guide.md')]),

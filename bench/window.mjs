@@ -1,3 +1,19 @@
+// What every benchmark that runs in the application's window shares.
+import { spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+
+// Without a display, runs the benchmark at `moduleUrl` again inside a virtual
+// one (with its own session bus) and ends with its status.
+export function rerunInVirtualDisplay(moduleUrl) {
+  if (process.env.DISPLAY) return;
+  const result = spawnSync(
+    'xvfb-run',
+    ['-a', '-s', '-screen 0 1400x900x24', 'dbus-run-session', '--', process.execPath, fileURLToPath(moduleUrl), ...process.argv.slice(2)],
+    { stdio: 'inherit', env: { ...process.env, GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1' } },
+  );
+  process.exit(result.status ?? 1);
+}
+
 // Members of the in-page `window.__bench` object that every window benchmark
 // installs. A heartbeat of zero-delay timers gives the longest stretch the
 // script thread was busy; a paint is awaited as the timer that follows the
