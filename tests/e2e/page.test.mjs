@@ -256,13 +256,13 @@ describe('the page in the application window', () => {
     await byLabel('选择主题').click();
   });
 
-  it('hides the side panel below 1024 px and keeps its track', async () => {
+  it('hides the side panel below 1024 px and gives its track to the centre column', async () => {
     const panel = await find('side-panel');
     assert.equal(await panel.isDisplayed(), true);
     await driver.manage().window().setRect({ width: 1000, height: 700 });
     await driver.wait(async () => !(await panel.isDisplayed()), 5000);
     const centreWidth = await driver.executeScript('return document.querySelector("main > section").offsetWidth');
-    assert.equal(centreWidth, (await driver.executeScript('return innerWidth')) - 260 - 220);
+    assert.equal(centreWidth, (await driver.executeScript('return innerWidth')) - 260);
     await app.screenshot('page-narrow');
     await driver.manage().window().setRect({ width: 1280, height: 800 });
   });

@@ -36,6 +36,9 @@ describe('AppShell', () => {
     expect(screen.getByText('打开文档后显示相关信息')).toBeTruthy();
     expect(screen.getByTestId('footer-count').textContent).toBe('Orvane 0.1.0');
     expect(screen.getByTestId('workspace-title').textContent).toBe('文件');
+    // The badge's square holds one letter; its name stays whole for assistive technology.
+    const badge = screen.getByRole('img', { name: 'Orvane' });
+    expect(badge.textContent).toBe('O');
   });
 
   it.each([
@@ -112,12 +115,20 @@ describe('AppShell', () => {
     expect(screen.getByTestId('document-column')).not.toBe(first);
   });
 
-  it('gives the main grid one row that the columns share, so each scrolls inside itself', () => {
+  it('gives the main grid one row that the columns share, and the side track only from lg on', () => {
     render(<AppShell />);
     const main = document.querySelector('main')!;
     expect(main.className.split(' ')).toEqual(
-      expect.arrayContaining(['grid', 'min-h-0', 'flex-1', 'grid-cols-[260px_minmax(420px,1fr)_220px]', 'grid-rows-1']),
+      expect.arrayContaining([
+        'grid',
+        'min-h-0',
+        'flex-1',
+        'grid-cols-[260px_minmax(420px,1fr)]',
+        'lg:grid-cols-[260px_minmax(420px,1fr)_220px]',
+        'grid-rows-1',
+      ]),
     );
+    expect(screen.getByTestId('side-panel').className.split(' ')).toEqual(expect.arrayContaining(['hidden', 'lg:block']));
     expect(screen.getByTestId('workspace-body').className).toContain('overflow-auto');
   });
 });

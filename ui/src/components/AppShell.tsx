@@ -20,8 +20,10 @@ export function AppShell() {
       />
       {/* One row that takes exactly the height left between header and footer
           (grid-rows-1 is minmax(0, 1fr)): without it the row grows to the
-          tallest column and the window clips it, so no column could scroll. */}
-      <main className="grid min-h-0 flex-1 grid-cols-[260px_minmax(420px,1fr)_220px] grid-rows-1">
+          tallest column and the window clips it, so no column could scroll.
+          The side panel's track comes with the panel, from lg on: below that
+          the panel is hidden and its width goes to the centre column. */}
+      <main className="grid min-h-0 flex-1 grid-cols-[260px_minmax(420px,1fr)] grid-rows-1 lg:grid-cols-[260px_minmax(420px,1fr)_220px]">
         <WorkspaceColumn />
         <CentreColumn graphShown={shellView === 'graph'} onCloseGraph={() => setShellView('document')} />
         <SidePanel sideTab={sideTab} onSelectTab={setSideTab} />
