@@ -15,6 +15,8 @@ vi.mock('./BacklinksPanel', () => ({
   BacklinksPanel: (props: { documentId: string | null }) => <div data-testid="backlinks" data-document={props.documentId} />,
 }));
 vi.mock('./PluginMenu', () => ({ PluginMenu: () => null }));
+const commands = vi.hoisted(() => ({ pickAndOpenWorkspace: vi.fn(), readMarkdown: vi.fn() }));
+vi.mock('../ipc/commands', async (importOriginal) => ({ ...(await importOriginal<object>()), ...commands }));
 
 const NOTES: WorkspaceInfo = { id: 'w', name: 'notes', path: '/tmp/notes', files: [], markdownCount: 0 };
 const DOC: MarkdownDocument = { documentId: 'd1', relativePath: 'a.md', name: 'a.md', content: '# Hello', size: 7, modifiedAt: 0 };
@@ -73,14 +75,40 @@ describe('AppShell', () => {
     expect(screen.queryByText('正在读取文档…')).toBeNull();
   });
 
-  it('shows the error only in the welcome card, never over a shown document', async () => {
+  it('shows a failed read in the welcome card while no document is shown', () => {
     useWorkspaceStore.setState({ documentState: 'error', error: 'Markdown 文件超过 20 MB 限制' });
     render(<AppShell />);
     expect(screen.getByTestId('welcome-error').textContent).toBe('Markdown 文件超过 20 MB 限制');
-    act(() => useWorkspaceStore.setState({ activeDocument: DOC }));
-    expect(screen.queryByTestId('welcome-error')).toBeNull();
-    // The document is rendered off the page's thread and arrives a moment later.
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('shows a failed read above the document it leaves on screen, until the next read succeeds', async () => {
+    useWorkspaceStore.setState({ workspace: NOTES, activeDocument: DOC, documentState: 'ready' });
+    render(<AppShell />);
     expect((await screen.findByRole('heading', { name: 'Hello' })).id).toBe('hello');
+    expect(screen.queryByRole('alert')).toBeNull();
+
+    commands.readMarkdown.mockRejectedValueOnce({ code: 'FILE_NOT_FOUND', message: 'Markdown 文件不存在' });
+    await act(() => useWorkspaceStore.getState().openDocument('gone.md'));
+    const line = screen.getByRole('alert');
+    expect(line.textContent).toBe('Markdown 文件不存在');
+    // The line sits in the document's column, before the article it leaves in place.
+    const column = screen.getByTestId('document-column');
+    expect(column.contains(line)).toBe(true);
+    expect(line.compareDocumentPosition(column.querySelector('article')!) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    expect(screen.getByRole('heading', { name: 'Hello' })).toBeTruthy();
+    expect(screen.queryByTestId('welcome-error')).toBeNull();
+
+    // The line belongs to the document side: the graph hides it, and it is back with the document.
+    fireEvent.click(screen.getByRole('button', { name: '打开关系图谱' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: '返回文档' }));
+    expect(screen.getByRole('alert').textContent).toBe('Markdown 文件不存在');
+
+    commands.readMarkdown.mockResolvedValueOnce({ ...DOC, documentId: 'd2', relativePath: 'b.md', content: '# Next' });
+    await act(() => useWorkspaceStore.getState().openDocument('b.md'));
+    expect(await screen.findByRole('heading', { name: 'Next' })).toBeTruthy();
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('switches the side tab and the graph, keeping both across documents', () => {

@@ -8,6 +8,26 @@ export interface CentreColumnProps {
   onCloseGraph: () => void;
 }
 
+/**
+ * A failed read leaves the shown document on screen, so its message sits
+ * above the article. It sticks to the column's top: a reader far down a long
+ * document would otherwise never see it. The opaque band keeps the text
+ * scrolling beneath it from showing through the tinted line.
+ */
+function DocumentErrorLine({ message }: { message: string }) {
+  return (
+    <div className="sticky top-0 z-10 bg-canvas">
+      <p
+        role="alert"
+        data-testid="document-error"
+        className="border-b border-red-500/30 bg-red-500/10 px-4 py-2 text-xs text-red-600 dark:text-red-300"
+      >
+        {message}
+      </p>
+    </div>
+  );
+}
+
 export function CentreColumn({ graphShown, onCloseGraph }: CentreColumnProps) {
   const activeDocument = useWorkspaceStore((state) => state.activeDocument);
   const documentState = useWorkspaceStore((state) => state.documentState);
@@ -26,6 +46,7 @@ export function CentreColumn({ graphShown, onCloseGraph }: CentreColumnProps) {
     // the web view keeps even past the new end and so shows an empty column.
     return (
       <section key={`document:${activeDocument.documentId}`} className="min-w-0 overflow-auto bg-canvas" data-testid="document-column">
+        {error !== null && <DocumentErrorLine message={error} />}
         <MarkdownView content={activeDocument.content} documentId={activeDocument.documentId} />
       </section>
     );
