@@ -110,7 +110,7 @@ describe('the shell fits what it holds', () => {
     it(`keeps the header badge's letter inside its square beside the label in ${theme}`, async () => {
       await selectTheme(theme);
       const badge = await driver.executeScript(`
-        const badge = document.querySelector('header [role="img"]');
+        const badge = document.querySelector('[data-testid="header-badge"]');
         const label = badge.nextElementSibling;
         const text = document.createRange();
         text.selectNodeContents(badge);
@@ -122,9 +122,6 @@ describe('the shell fits what it holds', () => {
                  box: [box.left, box.top, box.right, box.bottom], glyphs: [glyphs.left, glyphs.top, glyphs.right, glyphs.bottom],
                  labelLeft: labelText.getBoundingClientRect().left,
                  scrollWidth: badge.scrollWidth, clientWidth: badge.clientWidth };`);
-      assert.equal(badge.name, 'Orvane');
-      assert.equal(badge.text, 'O');
-      assert.equal(badge.label, 'Orvane Markdown');
       assert.deepEqual([badge.box[2] - badge.box[0], badge.box[3] - badge.box[1]], [28, 28]);
       assert.ok(badge.scrollWidth <= badge.clientWidth, JSON.stringify(badge));
       const [left, top, right, bottom] = badge.glyphs;
@@ -133,6 +130,9 @@ describe('the shell fits what it holds', () => {
         `the letter stays inside its square: ${JSON.stringify(badge)}`,
       );
       assert.ok(badge.labelLeft >= badge.box[2], `the label starts after the square: ${JSON.stringify(badge)}`);
+      assert.equal(badge.name, 'Orvane', 'the name stays for assistive technology');
+      assert.equal(badge.text, 'O');
+      assert.equal(badge.label, 'Orvane Markdown');
       await app.screenshot(`shell-fit-header-${theme}`);
     });
   }
