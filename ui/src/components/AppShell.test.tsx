@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { MarkdownDocument, WorkspaceInfo } from '../ipc/types';
@@ -39,7 +39,7 @@ describe('AppShell', () => {
     expect(screen.getByTestId('footer-count').textContent).toBe('Orvane 0.1.0');
     expect(screen.getByTestId('workspace-title').textContent).toBe('文件');
     // The badge's square holds one letter; its name stays whole for assistive technology.
-    const badge = screen.getByRole('img', { name: 'Orvane' });
+    const badge = within(document.querySelector('header')!).getByRole('img', { name: 'Orvane' });
     expect(badge.textContent).toBe('O');
   });
 
