@@ -2,6 +2,7 @@
 // turning it back into a tree (and then into page elements) would need a DOM
 // in the worker and costs more than KaTeX itself on formula-heavy documents.
 import type { Element, ElementContent, Root, RootContent } from 'hast';
+import type { Nodes as MdastNodes, Root as MdastRoot } from 'mdast';
 import { toText } from 'hast-util-to-text';
 import katex from 'katex';
 
@@ -42,28 +43,98 @@ function isMathCode(element: Element): boolean {
   return classes.includes('language-math') || classes.includes('math-display') || classes.includes('math-inline');
 }
 
-/** What rehype-katex renders for one formula, as one string, with the same fallbacks. */
-export function renderFormula(value: string, displayMode: boolean): ElementContent | MarkupNode {
+/** The colour KaTeX gives a formula it cannot render. */
+export const FORMULA_ERROR_COLOR = '#cc0000';
+
+/**
+ * A formula KaTeX cannot render, as its own source text in KaTeX's error
+ * class and colour, with the error as its title. Built here instead of taken
+ * from KaTeX's error markup, which holds the word "undefined" in place of any
+ * source with an accented i (ì, í, î, ï), so a display block that ran on to
+ * the end of a note would take the rest of the note with it. Display maths
+ * stays a block of its own and keeps its line breaks; inline maths stays
+ * inline.
+ */
+export function formulaFallback(source: string, displayMode: boolean, error: unknown): Element {
+  const style = displayMode
+    ? `color:${FORMULA_ERROR_COLOR};display:block;margin:1em 0;white-space:pre-wrap`
+    : `color:${FORMULA_ERROR_COLOR}`;
+  return {
+    type: 'element',
+    tagName: 'span',
+    properties: { className: ['katex-error'], style, title: String(error) },
+    children: [{ type: 'text', value: source }],
+  };
+}
+
+/**
+ * One formula as KaTeX's markup, or, when KaTeX rejects it, its source shown
+ * as it stands. `shownSource` is the text the fallback shows, when that is
+ * more than KaTeX was given (a display block's opening line).
+ */
+export function renderFormula(value: string, displayMode: boolean, shownSource = value): ElementContent | MarkupNode {
   try {
     return markupNode(katex.renderToString(value, { displayMode, throwOnError: true }));
   } catch (error) {
-    try {
-      return markupNode(katex.renderToString(value, { displayMode, strict: 'ignore', throwOnError: false }));
-    } catch {
-      return {
-        type: 'element',
-        tagName: 'span',
-        properties: { className: ['katex-error'], style: 'color:#cc0000', title: String(error) },
-        children: [{ type: 'text', value }],
-      };
-    }
+    return formulaFallback(shownSource, displayMode, error);
   }
+}
+
+/** Where the text after a display block's opening `$$` travels to the HTML tree. */
+const OPENING_TEXT_PROPERTY = 'dataMathOpening';
+
+/**
+ * The text after a display block's opening `$$` as the document has it. The
+ * reader's own note of it has escapes and references already resolved, so
+ * it is taken from the source when the source is at hand.
+ */
+function openingText(node: Extract<MdastNodes, { type: 'math' }>, source: string | undefined): string {
+  const start = node.position?.start.offset;
+  if (source === undefined || start === undefined) return node.meta ?? '';
+  const lineEnd = source.indexOf('\n', start);
+  const line = source.slice(start, lineEnd === -1 ? source.length : lineEnd);
+  return line.replace(/^\$+[ \t]*/, '').replace(/[ \t\r]+$/, '');
+}
+
+/**
+ * Keeps the text that follows a display block's opening `$$` on its line.
+ * The maths reader takes it as the block's note and the HTML tree drops it,
+ * so without it a block that KaTeX rejects would show its source short of
+ * that line. Only the fallback shows it; the formula itself stays the
+ * block's lines, as the reader defines them.
+ */
+export function remarkMathOpeningText() {
+  return (tree: MdastRoot, file?: { value?: unknown }) => {
+    const source = typeof file?.value === 'string' ? file.value : undefined;
+    const pending: MdastNodes[] = [tree];
+    while (pending.length > 0) {
+      const node = pending.pop()!;
+      if (node.type === 'math') {
+        if (node.meta) {
+          const data = node.data ?? {};
+          node.data = { ...data, hProperties: { ...data.hProperties, [OPENING_TEXT_PROPERTY]: openingText(node, source) } };
+        }
+      } else if ('children' in node) {
+        for (const child of node.children) pending.push(child as MdastNodes);
+      }
+    }
+  };
+}
+
+/** The source a display block shows when KaTeX rejects it: its opening line's text, then its lines. */
+function displaySource(pre: Element, value: string): string {
+  // A fenced block's text ends in the line feed before its closing fence.
+  const lines = value.replace(/\n$/, '');
+  const opening = pre.properties[OPENING_TEXT_PROPERTY];
+  if (typeof opening !== 'string' || opening === '') return lines;
+  return lines === '' ? opening : `${opening}\n${lines}`;
 }
 
 /**
  * Inline maths, display maths and fenced `math` blocks become KaTeX markup,
  * as rehype-katex with its default options renders them: a `math` code block
  * and its `pre` are replaced together and always shown as display maths.
+ * A formula KaTeX rejects shows its source (see `formulaFallback`).
  */
 export default function rehypeKatexMarkup() {
   return (tree: Root) => {
@@ -79,7 +150,8 @@ export default function rehypeKatexMarkup() {
             (inner): inner is Element => inner.type === 'element' && inner.tagName === 'code' && classesOf(inner).includes('language-math'),
           );
           if (code) {
-            children[index] = renderFormula(toText(child, { whitespace: 'pre' }), true) as RootContent;
+            const value = toText(child, { whitespace: 'pre' });
+            children[index] = renderFormula(value, true, displaySource(child, value)) as RootContent;
             continue;
           }
         }

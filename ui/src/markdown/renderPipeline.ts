@@ -10,7 +10,7 @@ import remarkRehype from 'remark-rehype';
 import { unified, type Processor } from 'unified';
 
 import rehypeHeadingIds from './rehypeHeadingIds';
-import rehypeKatexMarkup from './katexMarkup';
+import rehypeKatexMarkup, { remarkMathOpeningText } from './katexMarkup';
 import remarkCallouts from './remarkCallouts';
 import remarkWikiLinks from './remarkWikiLinks';
 import { splitSegments } from './segments';
@@ -41,7 +41,8 @@ function rehypeRawAsText() {
 }
 
 /**
- * One processor per rendering: wiki links, GFM, maths and callouts on the
+ * One processor per rendering: wiki links, GFM, maths (with the text on a
+ * display block's opening line kept for its fallback) and callouts on the
  * Markdown tree; raw HTML as text, KaTeX, highlighting (no detection) and the
  * heading ids on the HTML tree, numbered through `counter` so a document
  * rendered in segments keeps the ids of one rendered whole.
@@ -49,7 +50,7 @@ function rehypeRawAsText() {
 function createProcessor(callouts: readonly CalloutMarkup[], counter: HeadingCounter) {
   return unified()
     .use(remarkParse)
-    .use([remarkWikiLinks, remarkGfm, remarkMath, remarkCallouts(callouts)])
+    .use([remarkWikiLinks, remarkGfm, remarkMath, remarkMathOpeningText, remarkCallouts(callouts)])
     .use(remarkRehype, { allowDangerousHtml: true })
     .use(rehypeRawAsText)
     .use(rehypeKatexMarkup)
@@ -89,7 +90,7 @@ export async function renderDocument(
   };
 
   for (const segment of splitSegments(content)) {
-    const tree = processor.runSync(processor.parse(segment)) as Root;
+    const tree = processor.runSync(processor.parse(segment), segment) as Root;
     for (const block of tree.children) {
       const markup = blockToHtml(shapeBlock(block, lookup, part));
       html.push(markup);

@@ -1,0 +1,102 @@
+// Formulas KaTeX cannot render, in the real window: a display block that
+// runs on to the end of the note shows the rest of the note as its source,
+// in the error colour and with its line breaks, and an inline one stays in
+// its line. A screenshot of the note lands in tests/artifacts/.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { By, until } from 'selenium-webdriver';
+
+import { launchApp, makeFixture } from './lib/app.mjs';
+
+// Opened with text after its `$$` and closed only by a line of `$$` alone,
+// which never comes: the block takes the rest of the note.
+const SWALLOWING_NOTE = '$$\\begin{vmatrix}a & b\\\\\nc & d\n\\end{vmatrix}=ad-bc$$\n\nAquí tens ENDMARK.\n';
+const INLINE_NOTE = '# Inline\n\nBefore $\\frac{í$ and $x^{中$ after.\n';
+
+/** What the article shows of its failed formulas, as the engine lays them out. */
+const FORMULA_ERRORS = `
+  const article = document.querySelector('article.markdown-body');
+  return {
+    text: article.innerText,
+    errors: [...article.querySelectorAll('.katex-error')].map((error) => {
+      const style = getComputedStyle(error);
+      const box = error.getBoundingClientRect();
+      return {
+        text: error.textContent,
+        parent: error.parentElement.tagName,
+        color: style.color,
+        display: style.display,
+        whiteSpace: style.whiteSpace,
+        width: box.width,
+        height: box.height,
+      };
+    }),
+  };
+`;
+
+describe('formulas KaTeX cannot render, in the application window', () => {
+  let app;
+  let driver;
+
+  const row = (path) => driver.findElement(By.css(`[data-testid="file-tree-row"][data-path="${path}"]`));
+
+  async function openRendered(path) {
+    await row(path).click();
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          'const a = document.querySelector("article.markdown-body"); return !!a && a.getAttribute("aria-busy") === "false" && !!a.querySelector(".katex-error");',
+        ),
+      30000,
+    );
+  }
+
+  before(async () => {
+    const folder = makeFixture({ 'notes/determinant.md': SWALLOWING_NOTE, 'notes/inline.md': INLINE_NOTE });
+    app = await launchApp();
+    driver = app.driver;
+    await driver.manage().window().setRect({ width: 1200, height: 760 });
+    await app.waitForStatus('ready');
+    app.queueDialog(`${folder}/notes`);
+    await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
+    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="determinant.md"]')), 10000);
+  });
+
+  after(async () => {
+    if (app) await app.close();
+  });
+
+  it('shows the rest of a note swallowed by a display block, ENDMARK included', async () => {
+    await openRendered('determinant.md');
+    const { text, errors } = await driver.executeScript(FORMULA_ERRORS);
+    await app.screenshot('math-fallback-swallowed');
+    assert.equal(errors.length, 1);
+    const [error] = errors;
+    assert.equal(error.text, '\\begin{vmatrix}a & b\\\\\nc & d\n\\end{vmatrix}=ad-bc$$\n\nAquí tens ENDMARK.');
+    assert.equal(error.color, 'rgb(204, 0, 0)');
+    assert.equal(error.display, 'block');
+    assert.equal(error.whiteSpace, 'pre-wrap');
+    assert.ok(error.width > 0 && error.height > 0, JSON.stringify(error));
+    assert.match(text, /Aquí tens ENDMARK\./);
+    assert.match(text, /^c & d$/m);
+    assert.doesNotMatch(text, /undefined/);
+    // Seen on screen, not only in the tree: the line lies inside the window.
+    const endmark = await driver.findElement(By.xpath('//article//span[contains(@class, "katex-error")][contains(., "ENDMARK")]'));
+    assert.equal(await endmark.isDisplayed(), true);
+  });
+
+  it('keeps an inline formula KaTeX rejects in its line, as its source', async () => {
+    await openRendered('inline.md');
+    const { text, errors } = await driver.executeScript(FORMULA_ERRORS);
+    await app.screenshot('math-fallback-inline');
+    assert.deepEqual(
+      errors.map(({ text: source, parent, color, display }) => ({ source, parent, color, display })),
+      [
+        { source: '\\frac{í', parent: 'P', color: 'rgb(204, 0, 0)', display: 'inline' },
+        { source: 'x^{中', parent: 'P', color: 'rgb(204, 0, 0)', display: 'inline' },
+      ],
+    );
+    assert.match(text, /Before \\frac\{í and x\^\{中 after\./);
+  });
+});
