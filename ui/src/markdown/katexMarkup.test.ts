@@ -1,7 +1,7 @@
 import katex from 'katex';
 import { describe, expect, it } from 'vitest';
 
-const FORMULA_ERROR_COLOR = "#cc0000";
+import { FORMULA_ERROR_COLOR } from './katexMarkup';
 import { renderDocument } from './renderPipeline';
 
 /** The document rendered through the page's pipeline, as the article holds it. */
