@@ -138,6 +138,8 @@ describe('RenderClient', () => {
 
 describe('the deadline counts silence, not the length of a job', () => {
   const DEADLINE = 1000;
+  // The verdict waits one more turn of the event loop, which fake timers count as a millisecond.
+  const TURN = 1;
 
   function startJob(type: 'render' | 'headings') {
     const endpoints: Array<ReturnType<typeof fakeEndpoint>> = [];
@@ -159,7 +161,7 @@ describe('the deadline counts silence, not the length of a job', () => {
     const { endpoints, job } = startJob(type);
     vi.advanceTimersByTime(DEADLINE - 1);
     expect(job.onFailure).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(1);
+    vi.advanceTimersByTime(1 + TURN);
     expect(job.onFailure).toHaveBeenCalledWith('deadline');
     expect(endpoints[0].terminated).toBe(true);
   });
@@ -185,9 +187,20 @@ describe('the deadline counts silence, not the length of a job', () => {
     sendPart();
     vi.advanceTimersByTime(DEADLINE - 1);
     expect(job.onFailure).not.toHaveBeenCalled();
-    vi.advanceTimersByTime(1);
+    vi.advanceTimersByTime(1 + TURN);
     expect(job.onFailure).toHaveBeenCalledWith('deadline');
     expect(job.onReply).toHaveBeenCalledTimes(2);
+  });
+
+  it('lets in a reply that waited behind an overdue deadline before giving the job up', () => {
+    const { job, sendPart } = startJob('render');
+    // The thread was busy past the deadline: its timer runs first, then the reply that came meanwhile.
+    vi.advanceTimersToNextTimer();
+    sendPart();
+    vi.advanceTimersByTime(DEADLINE - 1);
+    expect(job.onFailure).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1 + TURN);
+    expect(job.onFailure).toHaveBeenCalledWith('deadline');
   });
 
   it('does not count replies of a cancelled job, or of the warm-up, as signs of the current one', () => {
