@@ -87,7 +87,10 @@ type Status = 'rendering' | 'done' | 'failed' | 'plain';
 /** About this much text goes into one box of a document shown plain. */
 const PLAIN_PART_SIZE = 16 * 1024;
 // Plain text reads as one block: the pieces join without the code-block frame.
-const PLAIN_STYLE = 'white-space:pre-wrap;margin:0;padding:0;border:0;border-radius:0;background:transparent;color:inherit;font-size:13px';
+// Wrapped lines need no scrolling of their own, and a block that scrolls
+// would take the heading scroll that belongs to the column.
+const PLAIN_STYLE =
+  'white-space:pre-wrap;overflow:visible;margin:0;padding:0;border:0;border-radius:0;background:transparent;color:inherit;font-size:13px';
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
