@@ -34,6 +34,9 @@ function longDocument(sections) {
   return parts.join('');
 }
 
+// 5,000 headings of one text: ids same, same-2, ... same-5000.
+const SAME_HEADINGS = `# Headings\n\n${Array.from({ length: 5000 }, (_, n) => `## same\n\ntext ${n}\n\n`).join('')}`;
+
 const BLOCKS = Array.from({ length: 3000 }, (_, n) => `Paragraph ${n} with a few words.\n\n- item ${n}\n- more\n\n`).join('');
 
 // How long the page may take to answer a script call while a document
@@ -79,6 +82,7 @@ describe('large and hostile documents in the application window', () => {
       'notes/brackets.md': `# Brackets\n\n${'[['.repeat(100 * 1024)}\n`,
       'notes/blocks.md': `# Blocks\n\n${BLOCKS}`,
       'notes/long.md': longDocument(1500),
+      'notes/same.md': SAME_HEADINGS,
       'notes/plain.md': '# Plain\n\nA small note.\n',
       'notes/representative.md': readFileSync(fixturePath('representative.md'), 'utf8'),
       'notes/other.md': '# Other\n',
@@ -185,6 +189,38 @@ describe('large and hostile documents in the application window', () => {
     assert.equal(await chip.getText(), 'Section 1500');
     await chip.click();
     await driver.wait(async () => (await headingInView('section-1500')) === true, 15000);
+  });
+
+  it('leads the table entries of a 5,000-heading note to their headings, shown rendered or plain', async () => {
+    await openDocument('same.md');
+    await waitRendered();
+    const nav = await driver.wait(until.elementLocated(By.css('nav[aria-label="文章目录"]')), 20000);
+    // Entries are written a group at a time near the list's view: walk the list to its end.
+    const listed = await driver.executeScript(`
+      const nav = arguments[0];
+      const list = nav.parentElement;
+      const targets = new Set();
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50)));
+      // Groups within two heights of the view are written, so steps of two heights miss none.
+      for (let top = 0; top <= list.scrollHeight; top += 2 * list.clientHeight) {
+        list.scrollTop = top;
+        await frame();
+        for (const link of nav.querySelectorAll('a')) targets.add(link.getAttribute('href').slice(1));
+      }
+      return { count: targets.size, last: [...targets].at(-1) };`, nav);
+    assert.deepEqual(listed, { count: 5001, last: 'same-5000' });
+    for (const [id, index] of [['same', 1], ['same-2500', 2500], ['same-5000', 5000]]) {
+      const entry = await driver.executeScript(`
+        const [nav, id, index] = arguments;
+        const list = nav.parentElement;
+        const group = nav.querySelector('[data-group="' + Math.floor(index / 100) + '"]');
+        list.scrollTop = group.getBoundingClientRect().top - nav.getBoundingClientRect().top;
+        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 100)));
+        return nav.querySelector('a[href="#' + id + '"]');`, nav, id, index);
+      await entry.click();
+      await driver.wait(async () => (await headingInView(id)) === true, 10000, `#${id} is not in view`);
+    }
+    await app.screenshot('large-documents-same-headings');
   });
 
   it('renders a representative document as the view always has', async () => {

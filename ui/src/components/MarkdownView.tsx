@@ -7,6 +7,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import type { CalloutContribution, InstalledPlugin } from '../ipc/types';
 import { setAnchorRevealer } from '../markdown/documentAnchors';
 import { enabledCallouts } from '../markdown/enabledCallouts';
+import { findHeadingLines, type HeadingLine } from '../markdown/extractHeadings';
 import { renderMarkdown } from '../markdown/renderClient';
 import { fragmentId, scrollToAnchor } from '../markdown/scrollToAnchor';
 import { isExternalHref } from '../markdown/urlTransform';
@@ -86,10 +87,35 @@ type Status = 'rendering' | 'done' | 'failed' | 'plain';
 /** About this much text goes into one box of a document shown plain. */
 const PLAIN_PART_SIZE = 16 * 1024;
 // Plain text reads as one block: the pieces join without the code-block frame.
-const PLAIN_STYLE = 'white-space:pre-wrap;margin:0;padding:0;border:0;border-radius:0;background:transparent;color:inherit;font-size:13px';
+// Wrapped lines need no scrolling of their own, and a block that scrolls
+// would take the heading scroll that belongs to the column.
+const PLAIN_STYLE =
+  'white-space:pre-wrap;overflow:visible;margin:0;padding:0;border:0;border-radius:0;background:transparent;color:inherit;font-size:13px';
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}
+
+// An anchor takes no room in the text; it keeps the headings' scroll margin.
+const PLAIN_ANCHOR_STYLE = 'scroll-margin-top:24px';
+
+/**
+ * The text from `start` to `end`, escaped, with an empty anchor at the start
+ * of each of `headings` (the heading lines in that stretch that the table of
+ * contents lists), so that its entries and heading links still lead
+ * somewhere. An id already given stays with its first line.
+ */
+function plainMarkup(content: string, start: number, end: number, headings: HeadingLine[], placed: Set<string>, ids: string[]): string {
+  let markup = '';
+  let cursor = start;
+  for (const heading of headings) {
+    if (placed.has(heading.entry.id)) continue;
+    placed.add(heading.entry.id);
+    ids.push(heading.entry.id);
+    markup += `${escapeHtml(content.slice(cursor, heading.start))}<span id="${escapeHtml(heading.entry.id).replace(/"/g, '&quot;')}" style="${PLAIN_ANCHOR_STYLE}"></span>`;
+    cursor = heading.start;
+  }
+  return markup + escapeHtml(content.slice(cursor, end));
 }
 
 /**
@@ -98,13 +124,21 @@ function escapeHtml(text: string): string {
  */
 function plainParts(content: string): MarkupPart[] {
   const notice = `<p role="note" data-testid="document-plain-notice" class="text-xs text-muted">${escapeHtml(PLAIN_TEXT_NOTICE)}</p>`;
+  const headings = findHeadingLines(content);
+  const placed = new Set<string>();
   const parts: MarkupPart[] = [];
+  let next = 0;
   for (let start = 0; start < content.length || parts.length === 0; ) {
     let end = Math.min(content.length, start + PLAIN_PART_SIZE);
     const lineBreak = content.lastIndexOf('\n', end - 1);
     if (end < content.length && lineBreak > start) end = lineBreak + 1;
-    const pre = `<pre style="${PLAIN_STYLE}">${escapeHtml(content.slice(start, end))}</pre>`;
-    parts.push({ html: parts.length === 0 ? notice + pre : pre, ids: [], chips: [], diagrams: [] });
+    // The headings are in text order: hand each part only its own.
+    const first = next;
+    while (next < headings.length && headings[next].start < end) next += 1;
+    const ids: string[] = [];
+    const text = plainMarkup(content, start, end, headings.slice(first, next), placed, ids);
+    const pre = `<pre style="${PLAIN_STYLE}">${text}</pre>`;
+    parts.push({ html: parts.length === 0 ? notice + pre : pre, ids, chips: [], diagrams: [] });
     start = end;
   }
   return parts;

@@ -112,13 +112,25 @@ export function cleanHeadingText(raw: string): string {
   return trimWhitespace(replaceMarkdownLinks(raw).replace(/[`*_~]/g, ''));
 }
 
-/** The ATX headings of a Markdown text outside fences, with the Markdown view's ids. */
-export function extractHeadings(content: string): TocEntry[] {
-  const entries: TocEntry[] = [];
+/** One heading of the table and where its line lies in the text, line break excluded. */
+export interface HeadingLine {
+  entry: TocEntry;
+  start: number;
+  end: number;
+}
+
+/** The ATX headings of a Markdown text outside fences, with the Markdown view's ids and their lines. */
+export function findHeadingLines(content: string): HeadingLine[] {
+  const headings: HeadingLine[] = [];
   const counter = new HeadingCounter();
   let insideFence = false;
-  for (const rawLine of content.split('\n')) {
+  for (let start = 0; start <= content.length; ) {
+    const newline = content.indexOf('\n', start);
+    const end = newline === -1 ? content.length : newline;
+    const rawLine = content.slice(start, end);
     const line = rawLine.endsWith('\r') ? rawLine.slice(0, -1) : rawLine;
+    const lineStart = start;
+    start = end + 1;
     if (isFenceLine(line)) {
       insideFence = !insideFence;
       continue;
@@ -127,7 +139,12 @@ export function extractHeadings(content: string): TocEntry[] {
     const heading = parseHeadingLine(line);
     if (!heading) continue;
     const text = cleanHeadingText(heading.text);
-    entries.push({ id: counter.nextId(slugify(text)), level: heading.level, text });
+    headings.push({ entry: { id: counter.nextId(slugify(text)), level: heading.level, text }, start: lineStart, end });
   }
-  return entries;
+  return headings;
+}
+
+/** The ATX headings of a Markdown text outside fences, with the Markdown view's ids. */
+export function extractHeadings(content: string): TocEntry[] {
+  return findHeadingLines(content).map((heading) => heading.entry);
 }

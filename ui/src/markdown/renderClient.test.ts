@@ -135,3 +135,85 @@ describe('RenderClient', () => {
     expect(endpoints[0].terminated).toBe(true);
   });
 });
+
+describe('the deadline counts silence, not the length of a job', () => {
+  const DEADLINE = 1000;
+  // The verdict waits one more turn of the event loop, which fake timers count as a millisecond.
+  const TURN = 1;
+
+  function startJob(type: 'render' | 'headings') {
+    const endpoints: Array<ReturnType<typeof fakeEndpoint>> = [];
+    const client = new RenderClient(() => {
+      const endpoint = fakeEndpoint();
+      endpoints.push(endpoint);
+      return endpoint;
+    }, DEADLINE);
+    const job = { onReply: vi.fn(), onFailure: vi.fn() };
+    const request = type === 'render' ? { type, content: 'x', callouts: [] } : { type, content: 'x' };
+    client.start(request as Parameters<RenderClient['start']>[0], job);
+    const id = endpoints[0].sent[0].id;
+    let index = 0;
+    const sendPart = () => endpoints[0].reply({ type: 'part', id, index: index++, part: part('p') });
+    return { client, endpoints, job, id, sendPart };
+  }
+
+  it.each(['render', 'headings'] as const)('gives a %s job up once the worker stays silent for the deadline', (type) => {
+    const { endpoints, job } = startJob(type);
+    vi.advanceTimersByTime(DEADLINE - 1);
+    expect(job.onFailure).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1 + TURN);
+    expect(job.onFailure).toHaveBeenCalledWith('deadline');
+    expect(endpoints[0].terminated).toBe(true);
+  });
+
+  it('keeps a job whose parts arrive within the deadline of each other, however long it runs', () => {
+    const { endpoints, job, id, sendPart } = startJob('render');
+    // Ten deadlines in all, a part every nine tenths of one.
+    for (let elapsed = 0; elapsed < 10 * DEADLINE; elapsed += 0.9 * DEADLINE) {
+      vi.advanceTimersByTime(0.9 * DEADLINE);
+      sendPart();
+    }
+    expect(job.onFailure).not.toHaveBeenCalled();
+    endpoints[0].reply({ type: 'done', id });
+    vi.advanceTimersByTime(10 * DEADLINE);
+    expect(job.onFailure).not.toHaveBeenCalled();
+    expect(job.onReply).toHaveBeenCalledTimes(13);
+  });
+
+  it('gives a job up when parts arrived and then the worker went silent', () => {
+    const { job, sendPart } = startJob('render');
+    sendPart();
+    vi.advanceTimersByTime(0.5 * DEADLINE);
+    sendPart();
+    vi.advanceTimersByTime(DEADLINE - 1);
+    expect(job.onFailure).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1 + TURN);
+    expect(job.onFailure).toHaveBeenCalledWith('deadline');
+    expect(job.onReply).toHaveBeenCalledTimes(2);
+  });
+
+  it('lets in a reply that waited behind an overdue deadline before giving the job up', () => {
+    const { job, sendPart } = startJob('render');
+    // The thread was busy past the deadline: its timer runs first, then the reply that came meanwhile.
+    vi.advanceTimersToNextTimer();
+    sendPart();
+    vi.advanceTimersByTime(DEADLINE - 1);
+    expect(job.onFailure).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1 + TURN);
+    expect(job.onFailure).toHaveBeenCalledWith('deadline');
+  });
+
+  it('does not count replies of a cancelled job, or of the warm-up, as signs of the current one', () => {
+    const { client, endpoints, id: oldId } = startJob('render');
+    client.warmUp({ type: 'render', content: 'warm', callouts: [] });
+    const current = { onReply: vi.fn(), onFailure: vi.fn() };
+    client.start({ type: 'render', content: 'new', callouts: [] }, current);
+    for (let index = 0; index < 4; index += 1) {
+      vi.advanceTimersByTime(0.4 * DEADLINE);
+      endpoints[0].reply({ type: 'part', id: oldId, index, part: part('old') });
+      endpoints[0].reply({ type: 'part', id: 0, index, part: part('warm') });
+    }
+    expect(current.onReply).not.toHaveBeenCalled();
+    expect(current.onFailure).toHaveBeenCalledWith('deadline');
+  });
+});

@@ -82,9 +82,22 @@ export class RenderClient {
     this.endpoint?.postMessage({ type: 'cancel', id: job.id });
   }
 
+  /** The deadline runs from the last reply of the job: it measures silence, never the job's length. */
   private arm(job: Job) {
     clearTimeout(job.timer);
-    job.timer = setTimeout(() => this.fail('deadline'), this.deadlineMs);
+    job.timer = setTimeout(() => this.expire(job), this.deadlineMs);
+  }
+
+  /**
+   * The deadline has passed with no reply as far as this thread has seen. A
+   * thread that was busy runs an overdue timer before the replies that came
+   * meanwhile (WebKit does), so the verdict waits one turn for them: a reply
+   * in between arms the deadline afresh.
+   */
+  private expire(job: Job) {
+    job.timer = setTimeout(() => {
+      if (this.job === job) this.fail('deadline');
+    }, 0);
   }
 
   private fail(reason: 'deadline' | 'worker') {

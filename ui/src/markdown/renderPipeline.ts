@@ -13,7 +13,7 @@ import rehypeHeadingIds from './rehypeHeadingIds';
 import rehypeKatexMarkup, { remarkMathOpeningText } from './katexMarkup';
 import remarkCallouts from './remarkCallouts';
 import remarkWikiLinks from './remarkWikiLinks';
-import { splitSegments } from './segments';
+import { FIRST_SEGMENT_SIZE, growLimit, splitSegments } from './segments';
 import { HeadingCounter } from './slugify';
 import { blockToHtml, calloutLookup, emptyPart, shapeBlock, type CalloutMarkup, type MarkupPart } from './viewMarkup';
 
@@ -23,6 +23,26 @@ import { blockToHtml, calloutLookup, emptyPart, shapeBlock, type CalloutMarkup, 
  * frame budget even for formula markup, which is dense in elements.
  */
 export const PART_HTML_SIZE = 16 * 1024;
+
+/**
+ * About the longest the worker goes without sending anything. The page gives
+ * up on a worker it has not heard from for its deadline, and nothing goes out
+ * while a segment is parsed: on a busy machine a segment of full size can take
+ * many seconds, so the next segment is cut to what fits this time, and what
+ * is ready goes out once this time has passed since the last part.
+ */
+export const REPLY_INTERVAL_MS = 1000;
+
+/**
+ * The limit of the next segment: the usual growth, but no more than the
+ * previous segment's pace fits into the reply interval.
+ */
+function fitLimit(limit: number, length: number, elapsedMs: number): number {
+  const grown = growLimit(limit);
+  if (elapsedMs <= 0) return grown;
+  const fitting = Math.floor((length * REPLY_INTERVAL_MS) / elapsedMs);
+  return Math.max(FIRST_SEGMENT_SIZE, Math.min(grown, fitting));
+}
 
 /** Raw HTML in the document is shown as the text it is. */
 function rehypeRawAsText() {
@@ -79,17 +99,23 @@ export async function renderDocument(
   let html: string[] = [];
   let size = 0;
   let emitted = 0;
+  let emittedAt = performance.now();
+  let segmentLength = 0;
+  let segmentMs = 0;
 
   const flush = () => {
     part.html = html.join('');
     emit(part);
     emitted += 1;
+    emittedAt = performance.now();
     part = emptyPart();
     html = [];
     size = 0;
   };
 
-  for (const segment of splitSegments(content)) {
+  const nextLimit = (limit: number) => fitLimit(limit, segmentLength, segmentMs);
+  for (const segment of splitSegments(content, nextLimit)) {
+    const started = performance.now();
     const tree = processor.runSync(processor.parse(segment), segment) as Root;
     for (const block of tree.children) {
       const markup = blockToHtml(shapeBlock(block, lookup, part));
@@ -98,7 +124,9 @@ export async function renderDocument(
       if (size >= PART_HTML_SIZE) flush();
     }
     // The first segment is small and goes out at once, so the top paints early.
-    if (emitted === 0 && html.length > 0) flush();
+    if (html.length > 0 && (emitted === 0 || performance.now() - emittedAt >= REPLY_INTERVAL_MS)) flush();
+    segmentLength = segment.length;
+    segmentMs = performance.now() - started;
     if (!(await pause())) return;
   }
   if (html.length > 0 || emitted === 0) flush();

@@ -18,6 +18,11 @@ export const FIRST_SEGMENT_SIZE = 2 * 1024;
 export const SECOND_SEGMENT_SIZE = 16 * 1024;
 export const SEGMENT_SIZE = 64 * 1024;
 
+/** The size limit of the segment after one cut at `limit`: the small first one, then growing. */
+export function growLimit(limit: number): number {
+  return limit === FIRST_SEGMENT_SIZE ? SECOND_SEGMENT_SIZE : SEGMENT_SIZE;
+}
+
 const DEFINITION = /^ {0,3}\[(?:[^\\\]\n]|\\.)+\]:/m;
 const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
 const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})(.*)$/;
@@ -74,9 +79,11 @@ function canStartSegment(line: string): boolean {
 /**
  * The segments of `text`, in order; joined they are the text. Each is found
  * only when asked for, so the first one is parsed before the rest of a long
- * document has been scanned.
+ * document has been scanned. `nextLimit` gives the size a segment may reach
+ * from the previous one's limit; it is asked once the previous segment was
+ * taken, so a caller may size the next one by how long that one took.
  */
-export function* splitSegments(text: string): Generator<string> {
+export function* splitSegments(text: string, nextLimit: (limit: number) => number = growLimit): Generator<string> {
   if (text.length <= FIRST_SEGMENT_SIZE || DEFINITION.test(text)) {
     yield text;
     return;
@@ -97,7 +104,7 @@ export function* splitSegments(text: string): Generator<string> {
       if (previousBlank && lineStart - segmentStart >= limit && canStartSegment(line)) {
         yield text.slice(segmentStart, lineStart);
         segmentStart = lineStart;
-        limit = limit === FIRST_SEGMENT_SIZE ? SECOND_SEGMENT_SIZE : SEGMENT_SIZE;
+        limit = nextLimit(limit);
       }
       block = opensBlock(line);
       previousBlank = block === null && isBlank(line);
