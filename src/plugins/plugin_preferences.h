@@ -49,7 +49,9 @@ std::string serialize_plugin_preferences_pretty(const PluginPreferences& prefere
 // The defaults when the file is absent or cannot be examined (nothing is
 // written); the reader's or the system's text when it is damaged or
 // unreadable; "unsupported plugin preferences version" for a version other
-// than 1.
+// than 1. A folder, FIFO, socket or device at the name fails with the
+// system's text without being read, so no plugin operation waits on it and
+// none goes on to write over it.
 Expected<PluginPreferences> read_plugin_preferences(const std::filesystem::path& plugins_dir);
 
 // Rewrites the file in full, even when nothing changed.

@@ -79,6 +79,21 @@ Expected<std::string> read_up_to(int fd, std::size_t max, std::size_t expected_s
 // another file: it names no file at all.
 bool holds_nul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
 
+// Opens for reading without ever waiting: a FIFO put at the name after it
+// was examined opens at once instead of blocking for a writer, and a
+// terminal never becomes the process's controlling one. What was opened is
+// checked with fstat before anything is read.
+int open_for_reading(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// The system's refusal of a file that is not a regular one: a folder as a
+// read of it fails, and any other kind (FIFO, socket, device) as a request
+// that does not apply to it, since such a file has no whole content to read.
+Unexpected<std::string> refuse_special_file(mode_t mode) {
+  return system_failure(S_ISDIR(mode) ? EISDIR : EINVAL);
+}
+
 bool names_a_folder(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -92,7 +107,7 @@ Expected<std::string> read_bounded_file(const std::filesystem::path& path, std::
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return system_failure(errno);
   if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > limit) return fail(std::string(too_large));
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor file(open_for_reading(path));
   if (!file.valid()) return system_failure(errno);
   // The name may have been swapped for something else since the stat.
   if (::fstat(file.get(), &info) != 0) return system_failure(errno);
@@ -106,15 +121,15 @@ Expected<std::string> read_bounded_file(const std::filesystem::path& path, std::
 Expected<std::optional<std::string>> read_if_regular_file(const std::filesystem::path& path, std::size_t ceiling) {
   struct stat info {};
   if (holds_nul(path) || ::stat(path.c_str(), &info) != 0) return std::optional<std::string>();
-  // Reading a folder fails on Linux; say so rather than treat it as absent.
-  if (S_ISDIR(info.st_mode)) return system_failure(EISDIR);
-  if (!S_ISREG(info.st_mode)) return std::optional<std::string>();
-  // Without O_NONBLOCK a FIFO swapped in after the stat would block here.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  // A file that is there but is no regular file is not an absent one: taking
+  // it for absent would let the next write replace it. It is never opened,
+  // as a FIFO would wait for a writer and a device could give anything.
+  if (!S_ISREG(info.st_mode)) return refuse_special_file(info.st_mode);
+  FileDescriptor file(open_for_reading(path));
   if (!file.valid()) return system_failure(errno);
+  // The name may have been swapped for something else since the stat.
   if (::fstat(file.get(), &info) != 0) return system_failure(errno);
-  if (S_ISDIR(info.st_mode)) return system_failure(EISDIR);
-  if (!S_ISREG(info.st_mode)) return std::optional<std::string>();
+  if (!S_ISREG(info.st_mode)) return refuse_special_file(info.st_mode);
   if (static_cast<std::uint64_t>(info.st_size) > ceiling) return system_failure(EFBIG);
   auto content = read_up_to(file.get(), ceiling + 1, static_cast<std::size_t>(info.st_size));
   if (!content) return fail(std::move(content).error());

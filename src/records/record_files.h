@@ -31,11 +31,13 @@ Expected<std::string> read_bounded_file(const std::filesystem::path& path, std::
                                         std::string_view too_large);
 
 // The content of the file at `path` (links followed) when it is a regular
-// file; nothing when it is absent, unreachable or a special file such as a
-// FIFO (which is never opened for a blocking read); the system's text for a
-// folder or a failed read. A file holding more than `ceiling` bytes fails
-// with the system's "File too large" text: the ceiling is not a format
-// rule, only what keeps a runaway file from taking the process's memory.
+// file; nothing when it is absent or cannot be examined; the system's text
+// for a failed read. Anything else at the path is refused without being
+// read: a folder with the system's "Is a directory" text, any other special
+// file (a FIFO, a socket, a device) with its "Invalid argument" text. A file
+// holding more than `ceiling` bytes fails with the system's "File too large"
+// text: the ceiling is not a format rule, only what keeps a runaway file
+// from taking the process's memory.
 Expected<std::optional<std::string>> read_if_regular_file(const std::filesystem::path& path, std::size_t ceiling);
 
 // The names of the entries of `folder` ("." and ".." aside) in ascending

@@ -258,15 +258,22 @@ TEST_F(PluginManagerTest, ADamagedPreferencesFileFailsEveryOperationAlike) {
   EXPECT_FALSE(fs::exists(plugins() / "notes.json"));
 }
 
-TEST_F(PluginManagerTest, PreferencesThatAreNotARegularFileNeverBlock) {
+TEST_F(PluginManagerTest, PreferencesThatAreNotARegularFileFailWithoutBlockingOrBeingReplaced) {
   ASSERT_EQ(::mkfifo((plugins() / "preferences.json").c_str(), 0600), 0);
   dir_.write("data/plugins/one.json", manifest_json("one", "One"));
-  EXPECT_EQ(listing(), "one:off");
-  ASSERT_TRUE(set_plugin_enabled_in_store(*manager_, "one", true));
-  EXPECT_EQ(listing(), "one:on");
+  const std::string refused = "Invalid argument (os error 22)";
+  EXPECT_EQ(listing(), "error: " + refused);
+  auto enabled = set_plugin_enabled_in_store(*manager_, "one", true);
+  ASSERT_FALSE(enabled);
+  EXPECT_EQ(enabled.error(), refused);
+  EXPECT_TRUE(fs::is_fifo(plugins() / "preferences.json"));
   fs::remove(plugins() / "preferences.json");
   fs::create_directories(plugins() / "preferences.json");
   EXPECT_EQ(listing(), "error: Is a directory (os error 21)");
+  // A link that leads nowhere cannot be examined: the file counts as absent.
+  fs::remove(plugins() / "preferences.json");
+  fs::create_symlink(dir_.path() / "nowhere", plugins() / "preferences.json");
+  EXPECT_EQ(listing(), "one:off");
 }
 
 TEST_F(PluginManagerTest, WritesReplaceAStaleTemporaryAndIgnoreAPlantedLink) {

@@ -56,15 +56,20 @@ TEST(ReadBoundedFile, NeverOpensAFifo) {
   const auto fifo = dir.path() / "pipe.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(read_bounded_file(fifo, 10, kTooLarge).error(), kTooLarge);
-  auto optional = read_if_regular_file(fifo, 100);
-  ASSERT_TRUE(optional);
-  EXPECT_FALSE(optional->has_value());
+  auto refused = read_if_regular_file(fifo, 100);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Invalid argument (os error 22)");
 }
 
-TEST(ReadIfRegularFile, IsNothingWhenAbsentAndAnErrorForAFolder) {
+TEST(ReadIfRegularFile, IsNothingWhenAbsentAndAnErrorForAnythingButAFile) {
   TempDir dir;
   EXPECT_FALSE(read_if_regular_file(dir.path() / "missing", 100)->has_value());
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling");
+  EXPECT_FALSE(read_if_regular_file(dir.path() / "dangling", 100)->has_value());
   EXPECT_EQ(read_if_regular_file(dir.path(), 100).error(), "Is a directory (os error 21)");
+  // A device would give endless or no bytes; it is refused, not read.
+  EXPECT_EQ(read_if_regular_file("/dev/zero", 100).error(), "Invalid argument (os error 22)");
+  EXPECT_EQ(read_if_regular_file("/dev/null", 100).error(), "Invalid argument (os error 22)");
   EXPECT_EQ(**read_if_regular_file(dir.write("x", "content"), 100), "content");
 }
 
