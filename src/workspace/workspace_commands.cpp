@@ -55,7 +55,8 @@ CommandResult<WorkspaceInfo> open_workspace(std::string_view path, WorkspaceStat
     return fail(make_app_error(error_code::kIndexError, std::move(rebuilt).error()));
   }
 
-  if (auto made_current = set_current_workspace(state, info.id, opened->root); !made_current) {
+  if (auto made_current = set_current_workspace(state, info.id, opened->root, opened->root_identity);
+      !made_current) {
     return fail(std::move(made_current).error());
   }
   return std::move(info);
