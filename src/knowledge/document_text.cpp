@@ -36,6 +36,12 @@ FileDescriptor open_root_folder(const std::filesystem::path& root) {
   return FileDescriptor(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
+std::optional<FileDescriptor> open_opened_root(const std::filesystem::path& root, const FolderIdentity& identity) {
+  auto opened = open_without_links(root, O_PATH | O_DIRECTORY);
+  if (!opened || folder_identity(opened->get()) != identity) return std::nullopt;
+  return std::move(*opened);
+}
+
 bool read_document_text(int root_fd, std::string_view relative_path, std::string& content) {
   content.clear();
   if (root_fd < 0) return false;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ inline constexpr std::size_t kIndexReadLimit = 64 * 1024 * 1024;
 // The workspace root opened for lookups below it; an invalid descriptor
 // when it cannot be opened, and then every read below it fails.
 FileDescriptor open_root_folder(const std::filesystem::path& root);
+
+// The workspace root opened for lookups below it, only if `root` still leads,
+// with no link on the way, to the folder that was opened (`identity`).
+// Nothing when that folder was moved or deleted, or the path now names a
+// link or another folder: its text must not stand in for the workspace's.
+std::optional<FileDescriptor> open_opened_root(const std::filesystem::path& root, const FolderIdentity& identity);
 
 // Reads the file at the '/'-separated `relative_path` below `root_fd` into
 // `content` (replacing what it held; its capacity is reused, so one buffer

@@ -60,19 +60,26 @@ IndexedDocument index_document(const LinkIndex& index, const DocumentRow& row, P
   return document;
 }
 
-Expected<IndexStats> rebuild_workspace_index(const std::filesystem::path& root, std::string_view workspace_id,
-                                             persistence::Database& database) {
+Expected<IndexStats> rebuild_workspace_index(const std::filesystem::path& root, const FolderIdentity& root_identity,
+                                             std::string_view workspace_id, persistence::Database& database) {
   auto rows = persistence::list_active_documents(database, workspace_id);
   if (!rows) return fail(std::move(rows).error());
+
+  // The root is opened once and every file is read below that descriptor,
+  // so a folder swapped, moved or deleted after this check cannot lead the
+  // reads elsewhere either. A root that cannot be reached fails the rebuild
+  // rather than counting every file as unreadable, which would wipe the
+  // stored index.
+  const auto root_fd = knowledge::open_opened_root(root, root_identity);
+  if (!root_fd) return fail(std::string(kWorkspaceRootChangedMessage));
   const LinkIndex index = build_link_index(*rows);
 
   IndexStats stats;
   std::vector<IndexedDocument> documents;
   documents.reserve(rows->size());
-  const FileDescriptor root_fd = knowledge::open_root_folder(root);
   std::string text;
   for (const DocumentRow& row : *rows) {
-    if (!knowledge::read_document_text(root_fd.get(), row.relative_path, text)) continue;
+    if (!knowledge::read_document_text(root_fd->get(), row.relative_path, text)) continue;
     documents.push_back(index_document(index, row, parse_markdown_knowledge(text), stats));
   }
 
@@ -85,9 +92,11 @@ Expected<IndexStats> rebuild_workspace_index(const std::filesystem::path& root, 
 CommandResult<IndexStats> rebuild_knowledge_index(WorkspaceState& workspace, persistence::Database& persistence) {
   auto root = current_workspace_root(workspace);
   if (!root) return fail(std::move(root).error());
+  auto root_identity = current_workspace_root_identity(workspace);
+  if (!root_identity) return fail(std::move(root_identity).error());
   auto workspace_id = current_workspace_id(workspace);
   if (!workspace_id) return fail(std::move(workspace_id).error());
-  auto stats = rebuild_workspace_index(*root, *workspace_id, persistence);
+  auto stats = rebuild_workspace_index(*root, *root_identity, *workspace_id, persistence);
   if (!stats) return fail(make_app_error(error_code::kIndexError, std::move(stats).error()));
   return std::move(*stats);
 }

@@ -16,8 +16,13 @@
 #include "knowledge/knowledge_records.h"
 #include "knowledge/parser/markdown_parser.h"
 #include "knowledge/resolver/link_resolver.h"
+#include "workspace/safe_open.h"
 
 namespace orvane {
+
+// Why a rebuild read nothing: the workspace folder is no longer where it was
+// opened, or its path now leads through a link or to another folder.
+inline constexpr std::string_view kWorkspaceRootChangedMessage = "工作区文件夹已被移动、删除或替换，请重新打开工作区";
 
 class JsonWriter;
 class WorkspaceState;
@@ -45,11 +50,14 @@ IndexedDocument index_document(const LinkIndex& index, const DocumentRow& row, P
 
 // Rebuilds the index of one workspace. A document whose file cannot be read
 // as UTF-8 is skipped and left without rows; it still counts as a link
-// target, since the link index is built from the document rows. Fails with
-// the text of list_active_documents or replace_knowledge_index, unchanged;
-// the stored rows are then those of before.
-Expected<IndexStats> rebuild_workspace_index(const std::filesystem::path& root, std::string_view workspace_id,
-                                             persistence::Database& database);
+// target, since the link index is built from the document rows. Every file
+// is read below the folder that was opened: when `root` no longer leads to
+// it (`root_identity`) through no link, nothing is read and the rebuild
+// fails with kWorkspaceRootChangedMessage. Otherwise fails with the text of
+// list_active_documents or replace_knowledge_index, unchanged. On failure
+// the stored rows are those of before.
+Expected<IndexStats> rebuild_workspace_index(const std::filesystem::path& root, const FolderIdentity& root_identity,
+                                             std::string_view workspace_id, persistence::Database& database);
 
 // The command: INTERNAL_ERROR / WORKSPACE_NOT_OPEN from the state, INDEX_ERROR
 // with the rebuild's failure text.

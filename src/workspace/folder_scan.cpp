@@ -41,20 +41,12 @@ struct PendingFolder {
   std::string name;
 };
 
-// Which folder a descriptor names, so that one reached again by ".." can be
-// checked to be the very folder that was listed.
-struct FolderIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
-};
-
 // One folder whose listing is done and whose subfolders are being scanned.
 // Its descriptor is open only while no subfolder of it is being scanned, so
 // the scan holds a fixed number of descriptors however deep the tree is.
 struct Frame {
   PendingFolder folder;
-  FolderIdentity identity;
+  FolderIdentity identity;  // so that the folder reached again by ".." is known to be this one
   FileDescriptor descriptor;
   std::vector<FileNode> nodes;
   std::vector<PendingFolder> subfolders;  // in listing order
@@ -67,12 +59,6 @@ std::string join(const std::string& parent, std::string_view name) {
   joined += '/';
   joined += name;
   return joined;
-}
-
-std::optional<FolderIdentity> identity_of(int fd) {
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
-  return FolderIdentity{status.st_dev, status.st_ino};
 }
 
 // Every entry of the listing, in raw byte order, so that names with equal
@@ -115,7 +101,7 @@ std::optional<FileNode> make_file_node(int folder_fd, const RawEntry& entry, con
 // Lists the folder open at `folder_fd`: its Markdown files become nodes, its
 // subfolders wait. The descriptor stays with the frame for opening them.
 CommandResult<Frame> list_folder(FileDescriptor folder_fd, PendingFolder folder, std::uint64_t& counter) {
-  const auto identity = identity_of(folder_fd.get());
+  const auto identity = folder_identity(folder_fd.get());
   if (!identity) return fail(permission_denied());
   FileDescriptor listed_fd(::dup(folder_fd.get()));
   if (listed_fd.get() < 0) return fail(permission_denied());
@@ -164,11 +150,11 @@ CommandResult<FileDescriptor> open_subfolder(int parent_fd, const std::string& n
 CommandResult<FileDescriptor> reopen_parent(int root_fd, int child_fd, const std::vector<Frame>& stack) {
   const Frame& parent = stack.back();
   FileDescriptor up(openat(child_fd, "..", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
-  if (up.get() >= 0 && identity_of(up.get()) == parent.identity) return up;
+  if (up.get() >= 0 && folder_identity(up.get()) == parent.identity) return up;
   std::string path;
   for (const Frame& frame : stack) path = join(path, frame.folder.raw_name);
   auto walked = open_beneath_by_walk(root_fd, path, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
-  if (!walked || identity_of(walked->get()) != parent.identity) return fail(permission_denied());
+  if (!walked || folder_identity(walked->get()) != parent.identity) return fail(permission_denied());
   return std::move(*walked);
 }
 
@@ -191,6 +177,40 @@ std::string raw_relative_path(const std::filesystem::path& root, const std::file
     relative += part.native();
   }
   return relative;
+}
+
+// The scan of `folder` below the root open at `root_fd`.
+CommandResult<std::vector<FileNode>> scan_below(int root_fd, const std::filesystem::path& root,
+                                                const std::filesystem::path& folder, std::uint64_t& counter) {
+  PendingFolder start{raw_relative_path(root, folder), workspace_relative_path(root, folder), std::string()};
+  auto start_fd = open_beneath(root_fd, start.raw_name, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (!start_fd) return fail(permission_denied());
+  auto first = list_folder(std::move(*start_fd), std::move(start), counter);
+  if (!first) return fail(std::move(first).error());
+  std::vector<Frame> stack;
+  stack.push_back(std::move(*first));
+  for (;;) {
+    Frame& top = stack.back();
+    if (top.next_subfolder < top.subfolders.size()) {
+      PendingFolder next = std::move(top.subfolders[top.next_subfolder++]);
+      auto opened = open_subfolder(top.descriptor.get(), next.raw_name);
+      if (!opened) return fail(std::move(opened).error());
+      top.descriptor = FileDescriptor();
+      auto listed = list_folder(std::move(*opened), std::move(next), counter);
+      if (!listed) return fail(std::move(listed).error());
+      stack.push_back(std::move(*listed));
+      continue;
+    }
+    Frame finished = std::move(stack.back());
+    stack.pop_back();
+    sort_file_nodes(finished.nodes);
+    if (stack.empty()) return std::move(finished.nodes);
+    auto reopened = reopen_parent(root_fd, finished.descriptor.get(), stack);
+    if (!reopened) return fail(std::move(reopened).error());
+    stack.back().descriptor = std::move(*reopened);
+    // A folder with no Markdown file at any depth is left out.
+    if (!finished.nodes.empty()) stack.back().nodes.push_back(make_folder_node(std::move(finished)));
+  }
 }
 
 }  // namespace
@@ -218,36 +238,7 @@ CommandResult<std::vector<FileNode>> scan_workspace_dir(const std::filesystem::p
                                                         std::uint64_t& counter) {
   FileDescriptor root_fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (root_fd.get() < 0) return fail(permission_denied());
-
-  PendingFolder start{raw_relative_path(root, folder), workspace_relative_path(root, folder), std::string()};
-  auto start_fd = open_beneath(root_fd.get(), start.raw_name, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
-  if (!start_fd) return fail(permission_denied());
-  auto first = list_folder(std::move(*start_fd), std::move(start), counter);
-  if (!first) return fail(std::move(first).error());
-  std::vector<Frame> stack;
-  stack.push_back(std::move(*first));
-  for (;;) {
-    Frame& top = stack.back();
-    if (top.next_subfolder < top.subfolders.size()) {
-      PendingFolder next = std::move(top.subfolders[top.next_subfolder++]);
-      auto opened = open_subfolder(top.descriptor.get(), next.raw_name);
-      if (!opened) return fail(std::move(opened).error());
-      top.descriptor = FileDescriptor();
-      auto listed = list_folder(std::move(*opened), std::move(next), counter);
-      if (!listed) return fail(std::move(listed).error());
-      stack.push_back(std::move(*listed));
-      continue;
-    }
-    Frame finished = std::move(stack.back());
-    stack.pop_back();
-    sort_file_nodes(finished.nodes);
-    if (stack.empty()) return std::move(finished.nodes);
-    auto reopened = reopen_parent(root_fd.get(), finished.descriptor.get(), stack);
-    if (!reopened) return fail(std::move(reopened).error());
-    stack.back().descriptor = std::move(*reopened);
-    // A folder with no Markdown file at any depth is left out.
-    if (!finished.nodes.empty()) stack.back().nodes.push_back(make_folder_node(std::move(finished)));
-  }
+  return scan_below(root_fd.get(), root, folder, counter);
 }
 
 CommandResult<OpenedFolder> open_workspace_dir(std::string_view path) {
@@ -261,12 +252,16 @@ CommandResult<OpenedFolder> open_workspace_dir(std::string_view path) {
   if (!resolved) return not_found();
   std::filesystem::path root(resolved.get());
 
-  struct stat status;
-  if (stat(root.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+  // The folder is opened once, by its canonical path with no link on the
+  // way, and scanned through that descriptor; its identity is kept, so that
+  // later reads can tell whether the path still leads to this very folder.
+  auto root_fd = open_without_links(root, O_PATH | O_DIRECTORY);
+  const auto identity = root_fd ? folder_identity(root_fd->get()) : std::nullopt;
+  if (!identity) {
     return fail(make_app_error(error_code::kInvalidWorkspace, std::string(kInvalidWorkspaceMessage)));
   }
   std::uint64_t counter = 0;
-  auto files = scan_workspace_dir(root, root, counter);
+  auto files = scan_below(root_fd->get(), root, root, counter);
   if (!files) return fail(std::move(files).error());
 
   OpenedFolder opened;
@@ -276,6 +271,7 @@ CommandResult<OpenedFolder> open_workspace_dir(std::string_view path) {
   opened.info.files = std::move(*files);
   opened.info.markdown_count = counter;
   opened.root = std::move(root);
+  opened.root_identity = *identity;
   return opened;
 }
 

@@ -25,6 +25,7 @@
 
 #include "core/app_error.h"
 #include "workspace/file_tree.h"
+#include "workspace/safe_open.h"
 
 namespace orvane {
 
@@ -34,12 +35,14 @@ inline constexpr std::string_view kPermissionDeniedMessage = "无法读取工作
 inline constexpr std::string_view kUnnamedWorkspace = "Markdown Workspace";
 
 struct OpenedFolder {
-  std::filesystem::path root;  // canonical
-  WorkspaceInfo info;          // `id` empty
+  std::filesystem::path root;    // canonical
+  FolderIdentity root_identity;  // the folder that was scanned
+  WorkspaceInfo info;            // `id` empty
 };
 
 // Canonicalises `path` (relative to the current folder when relative),
-// checks that it is a folder and scans it. Errors: WORKSPACE_NOT_FOUND (no
+// checks that it is a folder and scans it, opened once with no link on its
+// path. Errors: WORKSPACE_NOT_FOUND (no
 // such path, an empty text, a text holding U+0000), INVALID_WORKSPACE (not
 // a folder), PERMISSION_DENIED (a folder of the tree cannot be listed).
 CommandResult<OpenedFolder> open_workspace_dir(std::string_view path);

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -76,6 +77,19 @@ Expected<FileDescriptor, int> open_beneath(int root_fd, std::string_view relativ
     if (opened.error() == ENOSYS) openat2_missing = true;
   }
   return open_beneath_by_walk(root_fd, relative, flags);
+}
+
+Expected<FileDescriptor, int> open_without_links(const std::filesystem::path& path, int flags) {
+  if (!path.is_absolute()) return fail(EINVAL);
+  FileDescriptor top(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (top.get() < 0) return fail(errno);
+  return open_beneath(top.get(), path.relative_path().native(), flags);
+}
+
+std::optional<FolderIdentity> folder_identity(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  return FolderIdentity{status.st_dev, status.st_ino};
 }
 
 }  // namespace orvane

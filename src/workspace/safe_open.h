@@ -3,6 +3,10 @@
 // symbolic link, so that a folder swapped for a link between a check and the
 // open cannot lead outside the workspace.
 
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -40,5 +44,21 @@ Expected<FileDescriptor, int> open_beneath(int root_fd, std::string_view relativ
 
 // The same, always with the O_NOFOLLOW walk (the fallback, for tests).
 Expected<FileDescriptor, int> open_beneath_by_walk(int root_fd, std::string_view relative, int flags);
+
+// Opens the absolute `path` (free of "." and "..", as a canonical path is)
+// with the rules of open_beneath from "/": a symbolic link in any component
+// fails the open. Fails with errno.
+Expected<FileDescriptor, int> open_without_links(const std::filesystem::path& path, int flags);
+
+// Which folder a descriptor names: the same pair means the very same folder,
+// whatever path led to it.
+struct FolderIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+};
+
+// The identity of the folder open at `fd`; nothing when `fd` names no folder.
+std::optional<FolderIdentity> folder_identity(int fd);
 
 }  // namespace orvane

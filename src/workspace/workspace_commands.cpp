@@ -51,11 +51,12 @@ CommandResult<WorkspaceInfo> open_workspace(std::string_view path, WorkspaceStat
 
   // After the rows are in step and before the folder becomes current, so
   // that a failed rebuild (INDEX_ERROR) leaves the previous workspace current.
-  if (auto rebuilt = rebuild_workspace_index(opened->root, info.id, persistence); !rebuilt) {
+  if (auto rebuilt = rebuild_workspace_index(opened->root, opened->root_identity, info.id, persistence); !rebuilt) {
     return fail(make_app_error(error_code::kIndexError, std::move(rebuilt).error()));
   }
 
-  if (auto made_current = set_current_workspace(state, info.id, opened->root); !made_current) {
+  if (auto made_current = set_current_workspace(state, info.id, opened->root, opened->root_identity);
+      !made_current) {
     return fail(std::move(made_current).error());
   }
   return std::move(info);

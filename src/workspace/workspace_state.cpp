@@ -18,12 +18,17 @@ CommandResult<std::filesystem::path> current_workspace_root(WorkspaceState& stat
   return state.read<std::filesystem::path>([](const CurrentWorkspace& current) { return current.root; });
 }
 
-CommandResult<Done> set_current_workspace(WorkspaceState& state, std::string id, std::filesystem::path root) {
+CommandResult<FolderIdentity> current_workspace_root_identity(WorkspaceState& state) {
+  return state.read<FolderIdentity>([](const CurrentWorkspace& current) { return current.root_identity; });
+}
+
+CommandResult<Done> set_current_workspace(WorkspaceState& state, std::string id, std::filesystem::path root,
+                                          FolderIdentity root_identity) {
   WorkspaceState::Writer writer(state);
   if (state.poisoned_) {
     return fail(make_app_error(error_code::kInternalError, std::string(kWorkspaceStateUnavailable)));
   }
-  state.current_ = CurrentWorkspace{std::move(id), std::move(root)};
+  state.current_ = CurrentWorkspace{std::move(id), std::move(root), root_identity};
   return done;
 }
 

@@ -4,7 +4,7 @@
 // (through `set_current_workspace`); nothing ever empties it again.
 //
 // Readers get copies, never references. The lock is held only inside these
-// three functions, and no other lock is taken while it is held. If a writer
+// functions, and no other lock is taken while it is held. If a writer
 // is left by an exception while holding the lock, the state is poisoned for
 // the rest of the process: every function then answers INTERNAL_ERROR
 // "工作区状态不可用", before looking at the content.
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/app_error.h"
+#include "workspace/safe_open.h"
 
 namespace orvane {
 
@@ -24,8 +25,9 @@ inline constexpr std::string_view kWorkspaceStateUnavailable = "工作区状态�
 inline constexpr std::string_view kWorkspaceNotOpenMessage = "尚未打开工作区";
 
 struct CurrentWorkspace {
-  std::string id;              // version-4 UUID of the `workspaces` row
-  std::filesystem::path root;  // canonical root, as `open_workspace_dir` produced it
+  std::string id;                // version-4 UUID of the `workspaces` row
+  std::filesystem::path root;    // canonical root, as `open_workspace_dir` produced it
+  FolderIdentity root_identity;  // the folder found at `root` when it was opened
 };
 
 class WorkspaceState {
@@ -37,8 +39,9 @@ class WorkspaceState {
  private:
   friend CommandResult<std::string> current_workspace_id(WorkspaceState& state);
   friend CommandResult<std::filesystem::path> current_workspace_root(WorkspaceState& state);
+  friend CommandResult<FolderIdentity> current_workspace_root_identity(WorkspaceState& state);
   friend CommandResult<Done> set_current_workspace(WorkspaceState& state, std::string id,
-                                                   std::filesystem::path root);
+                                                   std::filesystem::path root, FolderIdentity root_identity);
   friend struct WorkspaceStateTestPeer;
 
   // The exclusive lock; marks the state poisoned when destroyed by unwinding.
@@ -70,8 +73,13 @@ class WorkspaceState {
 CommandResult<std::string> current_workspace_id(WorkspaceState& state);
 // A copy of the open workspace's canonical root; INTERNAL_ERROR or WORKSPACE_NOT_OPEN.
 CommandResult<std::filesystem::path> current_workspace_root(WorkspaceState& state);
+// Which folder the open workspace's root was when it was opened, so that a
+// reader can tell whether the root path still leads there;
+// INTERNAL_ERROR or WORKSPACE_NOT_OPEN.
+CommandResult<FolderIdentity> current_workspace_root_identity(WorkspaceState& state);
 // Stores the new content, even when equal to the old one; INTERNAL_ERROR
 // (content unchanged, the values dropped) when the state is poisoned.
-CommandResult<Done> set_current_workspace(WorkspaceState& state, std::string id, std::filesystem::path root);
+CommandResult<Done> set_current_workspace(WorkspaceState& state, std::string id, std::filesystem::path root,
+                                          FolderIdentity root_identity);
 
 }  // namespace orvane

@@ -207,5 +207,91 @@ TEST_F(IndexRebuildTest, CommandAnswersThroughTheDispatcher) {
   EXPECT_EQ(call("rebuild_knowledge_index").value, app_error("INDEX_ERROR", "database mutex poisoned"));
 }
 
+// What happens to the workspace folder between its open and a rebuild. The
+// fixture's folder holds the workspace at `opened` and, beside it, "out", a
+// folder with other text under the same names.
+struct RootChange {
+  const char* name;
+  const char* opened;
+  void (*apply)(const std::filesystem::path& base);
+  friend void PrintTo(const RootChange& change, std::ostream* out) { *out << change.name; }
+};
+
+namespace fs = std::filesystem;
+
+const RootChange kRootChanges[] = {
+    {"SwappedForALinkToAnotherFolder", "ws",
+     [](const fs::path& base) {
+       fs::rename(base / "ws", base / "ws.real");
+       fs::create_directory_symlink(base / "out", base / "ws");
+     }},
+    // The very folder, but reached through a link now.
+    {"SwappedForALinkToItself", "ws",
+     [](const fs::path& base) {
+       fs::rename(base / "ws", base / "ws.real");
+       fs::create_directory_symlink(base / "ws.real", base / "ws");
+     }},
+    {"FolderAboveSwappedForALink", "above/ws",
+     [](const fs::path& base) {
+       fs::rename(base / "above", base / "above.real");
+       fs::create_directory_symlink(base / "above.real", base / "above");
+     }},
+    {"ReplacedByAnotherFolder", "ws",
+     [](const fs::path& base) {
+       fs::rename(base / "ws", base / "ws.old");
+       fs::rename(base / "out", base / "ws");
+     }},
+    {"MovedAway", "ws", [](const fs::path& base) { fs::rename(base / "ws", base / "ws.moved"); }},
+    {"Deleted", "ws", [](const fs::path& base) { fs::remove_all(base / "ws"); }},
+};
+
+class RootChangeTest : public IndexRebuildTest, public ::testing::WithParamInterface<RootChange> {};
+
+// The rebuild reads only the folder that was opened. When the root path no
+// longer leads there without a link, it reads nothing, fails, and the
+// stored index stays as it was: no text from elsewhere reaches it.
+TEST_P(RootChangeTest, RebuildFailsAndKeepsTheStoredIndex) {
+  const fs::path base = fs::canonical(folder_.path());
+  const std::string opened = GetParam().opened;
+  write(opened + "/a.md", "# A\n");
+  write(opened + "/b.md", "# B\nsee [[a]]\n");
+  write("out/a.md", "# OUTSIDE-HEADING\n");
+  write("out/b.md", "# B\nOUTSIDE-LINE [[a]]\n");
+  auto info = open_workspace((base / opened).string(), state(), database());
+  ASSERT_TRUE(info) << info.error().message;
+  const std::string a = ids().at("a.md");
+  const auto references = stored_references();
+  ASSERT_EQ(references.size(), 1u);
+  ASSERT_EQ(references[0].context, "see [[a]]");
+
+  GetParam().apply(base);
+  const testing::CapturedAnswer answer = call("rebuild_knowledge_index");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, app_error("INDEX_ERROR", kWorkspaceRootChangedMessage));
+  EXPECT_EQ(stored_references(), references);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM document_headings WHERE title IN ('A', 'B')"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM document_headings"), 2);
+  const testing::CapturedAnswer backlinks = call("get_document_backlinks", {{"documentId", a}});
+  ASSERT_TRUE(backlinks.ok);
+  ASSERT_EQ(backlinks.value.size(), 1u);
+  EXPECT_EQ(backlinks.value[0]["context"], "see [[a]]");
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexRebuild, RootChangeTest, ::testing::ValuesIn(kRootChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Once the folder is back where it was opened, the rebuild reads it again.
+TEST_F(IndexRebuildTest, RebuildsAgainOnceTheFolderIsBack) {
+  const fs::path base = fs::canonical(folder_.path());
+  write("ws/a.md", "# A\n");
+  write("ws/b.md", "[[a]]\n");
+  ASSERT_TRUE(open_workspace((base / "ws").string(), state(), database()));
+  fs::rename(base / "ws", base / "ws.away");
+  EXPECT_EQ(rebuild_knowledge_index(state(), database()).error(),
+            make_app_error(error_code::kIndexError, std::string(kWorkspaceRootChangedMessage)));
+  fs::rename(base / "ws.away", base / "ws");
+  EXPECT_EQ(rebuild(), (IndexStats{2, 1, 1, 0, 0}));
+}
+
 }  // namespace
 }  // namespace orvane

@@ -21,19 +21,25 @@ namespace {
 const AppError kNotOpen{error_code::kWorkspaceNotOpen, "尚未打开工作区"};
 const AppError kUnavailable{error_code::kInternalError, "工作区状态不可用"};
 
+const FolderIdentity kNotes{1, 100};
+const FolderIdentity kOther{1, 200};
+
 TEST(WorkspaceState, EmptyUntilSetThenReadersGetCopies) {
   WorkspaceState state;
   EXPECT_EQ(current_workspace_id(state).error(), kNotOpen);
   EXPECT_EQ(current_workspace_root(state).error(), kNotOpen);
+  EXPECT_EQ(current_workspace_root_identity(state).error(), kNotOpen);
 
-  ASSERT_TRUE(set_current_workspace(state, "id-1", "/notes"));
+  ASSERT_TRUE(set_current_workspace(state, "id-1", "/notes", kNotes));
   EXPECT_EQ(*current_workspace_id(state), "id-1");
   EXPECT_EQ(*current_workspace_root(state), std::filesystem::path("/notes"));
+  EXPECT_EQ(*current_workspace_root_identity(state), kNotes);
 
-  ASSERT_TRUE(set_current_workspace(state, "id-1", "/notes"));  // the same again
-  ASSERT_TRUE(set_current_workspace(state, "id-2", "/other"));
+  ASSERT_TRUE(set_current_workspace(state, "id-1", "/notes", kNotes));  // the same again
+  ASSERT_TRUE(set_current_workspace(state, "id-2", "/other", kOther));
   EXPECT_EQ(*current_workspace_id(state), "id-2");
   EXPECT_EQ(*current_workspace_root(state), std::filesystem::path("/other"));
+  EXPECT_EQ(*current_workspace_root_identity(state), kOther);
 }
 
 TEST(WorkspaceState, PoisonedBeforeEmptyAndRefusesReplacement) {
@@ -41,13 +47,14 @@ TEST(WorkspaceState, PoisonedBeforeEmptyAndRefusesReplacement) {
   WorkspaceStateTestPeer::abandon_write(state);
   EXPECT_EQ(current_workspace_id(state).error(), kUnavailable);
   EXPECT_EQ(current_workspace_root(state).error(), kUnavailable);
-  EXPECT_EQ(set_current_workspace(state, "id", "/notes").error(), kUnavailable);
+  EXPECT_EQ(current_workspace_root_identity(state).error(), kUnavailable);
+  EXPECT_EQ(set_current_workspace(state, "id", "/notes", kNotes).error(), kUnavailable);
   EXPECT_EQ(current_workspace_id(state).error(), kUnavailable);
 }
 
 TEST(WorkspaceState, PoisonedKeepsOldContentUnreadable) {
   WorkspaceState state;
-  ASSERT_TRUE(set_current_workspace(state, "id-1", "/notes"));
+  ASSERT_TRUE(set_current_workspace(state, "id-1", "/notes", kNotes));
   WorkspaceStateTestPeer::abandon_write(state);
   EXPECT_EQ(current_workspace_root(state).error(), kUnavailable);
 }
