@@ -22,7 +22,8 @@ namespace orvane {
 
 // Why a rebuild read nothing: the workspace folder is no longer where it was
 // opened, or its path now leads through a link or to another folder.
-inline constexpr std::string_view kWorkspaceRootChangedMessage = "工作区文件夹已被移动、删除或替换，请重新打开工作区";
+inline constexpr std::string_view kWorkspaceRootChangedMessage =
+    "the workspace folder was moved, deleted or replaced since it was opened; open it again";
 
 class JsonWriter;
 class WorkspaceState;
