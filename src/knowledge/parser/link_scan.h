@@ -17,8 +17,12 @@ namespace orvane::knowledge {
 
 // One run of inline text: its lines joined by line feeds, each with its
 // number and the whole source line its references take their context from.
+// A run of one line is read where it stands, without a copy; the viewed
+// texts must outlive the scan.
 class InlineText {
  public:
+  // Room for `bytes` of joined text, so a long run is copied once.
+  void reserve(std::size_t bytes) { joined_.reserve(bytes); }
   void add_line(std::string_view content, std::uint64_t line_number, std::string_view source_line);
   bool empty() const { return lines_.empty(); }
   void clear();
@@ -37,7 +41,8 @@ class InlineText {
     std::uint64_t number = 0;
     std::string_view source;
   };
-  std::string text_;
+  std::string_view text_;  // the one line, or joined_
+  std::string joined_;
   std::vector<Line> lines_;
   std::size_t cursor_ = 0;
 };

@@ -316,6 +316,9 @@ class DocumentParser {
   void flush_paragraph() {
     if (!paragraph_.empty()) {
       inline_text_.clear();
+      std::size_t joined_bytes = paragraph_.size() - 1;
+      for (const ParagraphLine& part : paragraph_) joined_bytes += part.content.size();
+      if (paragraph_.size() > 1) inline_text_.reserve(joined_bytes);
       for (const ParagraphLine& part : paragraph_) inline_text_.add_line(part.content, part.number, part.source);
       knowledge::scan_inline_links(inline_text_, result_.references);
       paragraph_.clear();
