@@ -165,9 +165,7 @@ int main() {
       {"one line of 32 MB '['", [] { return std::string(32 * kMegabyte, '['); }},
       {"one line of 32 MB '!['", [] { return repeated("![", 32 * kMegabyte); }},
       {"one line of 32 MB '[a'", [] { return repeated("[a", 32 * kMegabyte); }},
-      // Every line of a paragraph keeps its own record until the paragraph
-      // ends, so a paragraph of very short lines costs more than a line of
-      // brackets; shown here to be watched.
+      // Every line of a paragraph is remembered until the paragraph ends.
       {"one paragraph of 8 MB 'a' lines", [] { return repeated("a\n", 8 * kMegabyte); }},
       {"note mix, 8 MB", [] { return note_mix(8 * kMegabyte); }},
       {"note mix, 32 MB", [] { return note_mix(32 * kMegabyte); }},

@@ -327,27 +327,73 @@ class InlineScanner {
 }  // namespace
 
 void InlineText::add_line(std::string_view content, std::uint64_t line_number, std::string_view source_line) {
-  if (lines_.empty()) {
-    text_ = content;
+  if (empty()) {
+    text_ = content.data() != nullptr ? content : std::string_view("", 0);
+    first_source_ = source_line.data();
+    last_source_end_ = first_source_;
   } else {
     if (joined_.empty()) joined_.assign(text_);
     joined_ += '\n';
     joined_.append(content);
     text_ = joined_;
   }
-  lines_.push_back(Line{lines_.empty() ? 0 : text_.size() - content.size(), line_number, source_line});
+  push_number(line_number - last_number_);
+  push_number(static_cast<std::uint64_t>(source_line.data() - last_source_end_));
+  push_number(source_line.size());
+  last_number_ = line_number;
+  last_source_end_ = source_line.data() + source_line.size();
 }
 
 void InlineText::clear() {
   text_ = {};
   joined_.clear();
   lines_.clear();
-  cursor_ = 0;
+  last_number_ = 0;
+  last_source_end_ = nullptr;
+  first_source_ = nullptr;
 }
 
-std::size_t InlineText::line_at(std::size_t position) {
-  while (cursor_ + 1 < lines_.size() && lines_[cursor_ + 1].start <= position) ++cursor_;
-  return cursor_;
+void InlineText::rewind() {
+  next_record_ = 0;
+  current_ = Line{};
+  current_.source = std::string_view(first_source_, 0);
+  read_next_line();
+}
+
+const InlineText::Line& InlineText::line_at(std::size_t position) {
+  while (current_end_ < position && next_record_ < lines_.size()) read_next_line();
+  return current_;
+}
+
+// Moves to the next line: its number, its source, and where it ends in text_.
+void InlineText::read_next_line() {
+  const bool first = next_record_ == 0;
+  const std::size_t start = first ? 0 : current_end_ + 1;
+  current_.number += read_number();
+  const char* source = current_.source.data() + current_.source.size() + read_number();
+  current_.source = std::string_view(source, static_cast<std::size_t>(read_number()));
+  if (!first) ++current_.index;
+  const std::size_t end = text_.find('\n', start);
+  current_end_ = end == std::string_view::npos ? text_.size() : end;
+}
+
+// Seven bits a byte, least significant first; every byte but the last is
+// marked.
+void InlineText::push_number(std::uint64_t number) {
+  while (number >= 0x80) {
+    lines_.push_back(static_cast<std::uint8_t>(number | 0x80));
+    number >>= 7;
+  }
+  lines_.push_back(static_cast<std::uint8_t>(number));
+}
+
+std::uint64_t InlineText::read_number() {
+  std::uint64_t number = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const std::uint8_t byte = lines_[next_record_++];
+    number |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) return number;
+  }
 }
 
 std::string_view line_context(std::string_view line) { return prefix_of_scalars(trim(line), kContextScalars); }
@@ -381,13 +427,13 @@ void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& ou
   std::size_t context_line = kNoMatch;
   std::string context;
   for (Found& item : found) {
-    const std::size_t line = inline_text.line_at(item.position);
-    if (line != context_line) {
-      context = std::string(line_context(inline_text.source_line(line)));
-      context_line = line;
+    const InlineText::Line& line = inline_text.line_at(item.position);
+    if (line.index != context_line) {
+      context = std::string(line_context(line.source));
+      context_line = line.index;
     }
     item.reference.context = context;
-    item.reference.line = inline_text.line_number(line);
+    item.reference.line = line.number;
     out.push_back(std::move(item.reference));
   }
 }
