@@ -114,6 +114,72 @@ struct Opener {
   std::size_t first_found = 0;  // references found after it start here
 };
 
+// The pending openers, most recent on top. A text may hold one per byte (a
+// line of "["), so a full record each would cost many times the text: each
+// is kept instead as its distance from the one below it, an image bit and
+// how many references were found in between. Positions only grow and
+// first_found never falls from bottom to top, so these are small, and most
+// openers take one byte.
+class OpenerStack {
+ public:
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+
+  void push(const Opener& opener) {
+    const std::size_t found_between = opener.first_found - top_first_found_;
+    if (found_between != 0) push_number(found_between);
+    const std::size_t distance = opener.position - top_position_;
+    push_number(distance << 2 | (opener.image ? kImageBit : 0) | (found_between != 0 ? kFoundBit : 0));
+    top_position_ = opener.position;
+    top_first_found_ = opener.first_found;
+    ++count_;
+  }
+
+  // The top opener, removed; the stack must not be empty.
+  Opener pop() {
+    const std::size_t header = pop_number();
+    const std::size_t found_between = (header & kFoundBit) != 0 ? pop_number() : 0;
+    const Opener top{top_position_, (header & kImageBit) != 0, top_first_found_};
+    top_position_ -= header >> 2;
+    top_first_found_ -= found_between;
+    --count_;
+    return top;
+  }
+
+ private:
+  static constexpr std::size_t kFoundBit = 1;
+  static constexpr std::size_t kImageBit = 2;
+  static constexpr std::uint8_t kMore = 0x80;
+
+  // Seven bits a byte, most significant first; every byte but the first is
+  // marked, so the number can be read back from its last byte.
+  void push_number(std::size_t number) {
+    std::array<std::uint8_t, 10> groups{};
+    std::size_t count = 0;
+    do {
+      groups[count++] = static_cast<std::uint8_t>(number & 0x7f);
+      number >>= 7;
+    } while (number != 0);
+    bytes_.push_back(groups[count - 1]);
+    for (std::size_t k = count - 1; k-- > 0;) bytes_.push_back(groups[k] | kMore);
+  }
+
+  std::size_t pop_number() {
+    std::size_t number = 0;
+    for (unsigned shift = 0;; shift += 7) {
+      const std::uint8_t byte = bytes_.back();
+      bytes_.pop_back();
+      number |= static_cast<std::size_t>(byte & 0x7f) << shift;
+      if ((byte & kMore) == 0) return number;
+    }
+  }
+
+  std::vector<std::uint8_t> bytes_;
+  std::size_t count_ = 0;
+  std::size_t top_position_ = 0;  // 0 when empty: the bottom opener's distance is its position
+  std::size_t top_first_found_ = 0;
+};
+
 // The bytes at which step() may find a construct.
 constexpr std::array<bool, 256> kStarts = [] {
   std::array<bool, 256> starts{};
@@ -198,14 +264,13 @@ class InlineScanner {
       }
       return end;
     }
-    openers_.push_back(Opener{i, image, found_.size()});
+    openers_.push(Opener{i, image, found_.size()});
     return bracket + 1;
   }
 
   std::size_t close_bracket(std::size_t i) {
     if (openers_.empty()) return i + 1;
-    const Opener opener = openers_.back();
-    openers_.pop_back();
+    const Opener opener = openers_.pop();
     // A link cannot hold a link: once one closes, the brackets before it stay text.
     if (openers_.size() < active_floor_) {
       active_floor_ = openers_.size();
@@ -255,27 +320,80 @@ class InlineScanner {
   ForwardSearch close_paren_;
   ForwardSearch line_feed_;
   std::vector<Found> found_;
-  std::vector<Opener> openers_;
+  OpenerStack openers_;
   std::size_t active_floor_ = 0;
 };
 
 }  // namespace
 
 void InlineText::add_line(std::string_view content, std::uint64_t line_number, std::string_view source_line) {
-  if (!lines_.empty()) text_ += '\n';
-  lines_.push_back(Line{text_.size(), line_number, source_line});
-  text_.append(content);
+  if (empty()) {
+    text_ = content.data() != nullptr ? content : std::string_view("", 0);
+    first_source_ = source_line.data();
+    last_source_end_ = first_source_;
+  } else {
+    if (joined_.empty()) joined_.assign(text_);
+    joined_ += '\n';
+    joined_.append(content);
+    text_ = joined_;
+  }
+  push_number(line_number - last_number_);
+  push_number(static_cast<std::uint64_t>(source_line.data() - last_source_end_));
+  push_number(source_line.size());
+  last_number_ = line_number;
+  last_source_end_ = source_line.data() + source_line.size();
 }
 
 void InlineText::clear() {
-  text_.clear();
+  text_ = {};
+  joined_.clear();
   lines_.clear();
-  cursor_ = 0;
+  last_number_ = 0;
+  last_source_end_ = nullptr;
+  first_source_ = nullptr;
 }
 
-std::size_t InlineText::line_at(std::size_t position) {
-  while (cursor_ + 1 < lines_.size() && lines_[cursor_ + 1].start <= position) ++cursor_;
-  return cursor_;
+void InlineText::rewind() {
+  next_record_ = 0;
+  current_ = Line{};
+  current_.source = std::string_view(first_source_, 0);
+  read_next_line();
+}
+
+const InlineText::Line& InlineText::line_at(std::size_t position) {
+  while (current_end_ < position && next_record_ < lines_.size()) read_next_line();
+  return current_;
+}
+
+// Moves to the next line: its number, its source, and where it ends in text_.
+void InlineText::read_next_line() {
+  const bool first = next_record_ == 0;
+  const std::size_t start = first ? 0 : current_end_ + 1;
+  current_.number += read_number();
+  const char* source = current_.source.data() + current_.source.size() + read_number();
+  current_.source = std::string_view(source, static_cast<std::size_t>(read_number()));
+  if (!first) ++current_.index;
+  const std::size_t end = text_.find('\n', start);
+  current_end_ = end == std::string_view::npos ? text_.size() : end;
+}
+
+// Seven bits a byte, least significant first; every byte but the last is
+// marked.
+void InlineText::push_number(std::uint64_t number) {
+  while (number >= 0x80) {
+    lines_.push_back(static_cast<std::uint8_t>(number | 0x80));
+    number >>= 7;
+  }
+  lines_.push_back(static_cast<std::uint8_t>(number));
+}
+
+std::uint64_t InlineText::read_number() {
+  std::uint64_t number = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const std::uint8_t byte = lines_[next_record_++];
+    number |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) return number;
+  }
 }
 
 std::string_view line_context(std::string_view line) { return prefix_of_scalars(trim(line), kContextScalars); }
@@ -309,13 +427,13 @@ void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& ou
   std::size_t context_line = kNoMatch;
   std::string context;
   for (Found& item : found) {
-    const std::size_t line = inline_text.line_at(item.position);
-    if (line != context_line) {
-      context = std::string(line_context(inline_text.source_line(line)));
-      context_line = line;
+    const InlineText::Line& line = inline_text.line_at(item.position);
+    if (line.index != context_line) {
+      context = std::string(line_context(line.source));
+      context_line = line.index;
     }
     item.reference.context = context;
-    item.reference.line = inline_text.line_number(line);
+    item.reference.line = line.number;
     out.push_back(std::move(item.reference));
   }
 }

@@ -17,29 +17,44 @@ namespace orvane::knowledge {
 
 // One run of inline text: its lines joined by line feeds, each with its
 // number and the whole source line its references take their context from.
+// A run of one line is read where it stands, without a copy; the viewed
+// texts must outlive the scan. A paragraph may hold millions of short
+// lines, so each line's number and source are kept as small differences
+// from the line before, in a few bytes; the source lines of one run must
+// be views into one text, in the order they stand there.
 class InlineText {
  public:
   void add_line(std::string_view content, std::uint64_t line_number, std::string_view source_line);
-  bool empty() const { return lines_.empty(); }
+  bool empty() const { return text_.data() == nullptr; }
   void clear();
 
   std::string_view text() const { return text_; }
-  // The line holding byte `position` of text(); positions must be asked in
-  // ascending order between two calls of rewind().
-  std::size_t line_at(std::size_t position);
-  void rewind() { cursor_ = 0; }
-  std::uint64_t line_number(std::size_t line) const { return lines_[line].number; }
-  std::string_view source_line(std::size_t line) const { return lines_[line].source; }
 
- private:
   struct Line {
-    std::size_t start = 0;  // offset in text_
+    std::size_t index = 0;  // 0 for the run's first line
     std::uint64_t number = 0;
     std::string_view source;
   };
-  std::string text_;
-  std::vector<Line> lines_;
-  std::size_t cursor_ = 0;
+  // The line holding byte `position` of text(); positions must be asked in
+  // ascending order between two calls of rewind().
+  const Line& line_at(std::size_t position);
+  void rewind();
+
+ private:
+  void push_number(std::uint64_t number);
+  std::uint64_t read_number();
+  void read_next_line();
+
+  std::string_view text_;  // the one line, or joined_
+  std::string joined_;
+  std::vector<std::uint8_t> lines_;  // per line: number step, gap before its source, source size
+  std::uint64_t last_number_ = 0;
+  const char* last_source_end_ = nullptr;
+  const char* first_source_ = nullptr;
+  // Where line_at stands: the line, its end in text_, the next record.
+  Line current_;
+  std::size_t current_end_ = 0;
+  std::size_t next_record_ = 0;
 };
 
 // Appends the references of `inline_text` to `out`, left to right. Linear

@@ -1,6 +1,7 @@
 #include "knowledge/parser/markdown_parser.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -233,7 +234,7 @@ class DocumentParser {
       html_kind_ = 7;
       return true;
     }
-    paragraph_.push_back(ParagraphLine{rest, line_number, line});
+    add_paragraph_line(ParagraphLine{rest, line_number, line});
     return true;
   }
 
@@ -256,16 +257,16 @@ class DocumentParser {
       return false;
     }
     if (knowledge::is_table_delimiter_row(content) &&
-        knowledge::count_table_cells(content) == knowledge::count_table_cells(paragraph_.back().content)) {
-      const ParagraphLine header = paragraph_.back();
-      paragraph_.pop_back();
+        knowledge::count_table_cells(content) == knowledge::count_table_cells(last_line_->content)) {
+      const ParagraphLine header = *last_line_;
+      last_line_.reset();
       flush_paragraph();
       table_columns_ = knowledge::count_table_cells(content);
       read_table_row(header.content, header.number, header.source);
       leaf_ = Leaf::kTable;
       return true;
     }
-    paragraph_.push_back(ParagraphLine{content, line_number, line});
+    add_paragraph_line(ParagraphLine{content, line_number, line});
     return true;
   }
 
@@ -296,7 +297,7 @@ class DocumentParser {
       return;
     }
     leaf_ = Leaf::kParagraph;
-    paragraph_.push_back(ParagraphLine{content, line_number, line});
+    add_paragraph_line(ParagraphLine{content, line_number, line});
   }
 
   // A row's cells past the header's count are not shown, and hold no link.
@@ -308,16 +309,23 @@ class DocumentParser {
   }
 
   void scan_one_line(std::string_view content, std::uint64_t line_number, std::string_view line) {
-    inline_text_.clear();
-    inline_text_.add_line(content, line_number, line);
-    knowledge::scan_inline_links(inline_text_, result_.references);
+    one_line_.clear();
+    one_line_.add_line(content, line_number, line);
+    knowledge::scan_inline_links(one_line_, result_.references);
+  }
+
+  void add_paragraph_line(const ParagraphLine& line) {
+    if (last_line_) paragraph_.add_line(last_line_->content, last_line_->number, last_line_->source);
+    last_line_ = line;
   }
 
   void flush_paragraph() {
+    if (last_line_) {
+      paragraph_.add_line(last_line_->content, last_line_->number, last_line_->source);
+      last_line_.reset();
+    }
     if (!paragraph_.empty()) {
-      inline_text_.clear();
-      for (const ParagraphLine& part : paragraph_) inline_text_.add_line(part.content, part.number, part.source);
-      knowledge::scan_inline_links(inline_text_, result_.references);
+      knowledge::scan_inline_links(paragraph_, result_.references);
       paragraph_.clear();
     }
     if (leaf_ == Leaf::kParagraph) leaf_ = Leaf::kNone;
@@ -334,8 +342,11 @@ class DocumentParser {
   int html_kind_ = 0;
   std::size_t table_columns_ = 0;
   bool after_indented_code_ = false;
-  std::vector<ParagraphLine> paragraph_;
-  knowledge::InlineText inline_text_;
+  // The open paragraph: its last line held apart, as it may yet turn out
+  // to be a table's header row, and the lines before it.
+  std::optional<ParagraphLine> last_line_;
+  knowledge::InlineText paragraph_;
+  knowledge::InlineText one_line_;
   SlugCounter slugs_;
   ParsedDocument result_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,79 @@ TEST(MarkdownParserRobustness, LongLinesOfUnclosedConstructsStayLinear) {
   EXPECT_EQ(refs_of(repeated("> ", 20'000) + "[[Deep]]"), (std::vector<Ref>{{"Deep", none, none}}));
   EXPECT_EQ(refs_of(repeated("- ", 20'000) + "[[Deep]]"), (std::vector<Ref>{{"Deep", none, none}}));
 }
+
+// A link found beside a deep run of unclosed brackets, with its kind and line.
+struct Found {
+  ReferenceKind kind;
+  Ref ref;
+  std::uint64_t line;
+
+  friend bool operator==(const Found&, const Found&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Found& l) {
+    return out << (l.kind == ReferenceKind::kWikiLink ? "wiki" : "md") << l.ref << "@" << l.line;
+  }
+};
+
+std::vector<Found> found_refs_of(const std::string& text) {
+  std::vector<Found> refs;
+  for (const ParsedReference& r : parse_markdown_knowledge(text).references) {
+    refs.push_back(Found{r.kind, Ref{r.target, r.heading, r.display_text}, r.line});
+  }
+  return refs;
+}
+
+struct DeepRunCase {
+  const char* name;
+  std::string text;
+  std::vector<Found> refs;
+};
+
+class DeepBracketRunTest : public ::testing::TestWithParam<DeepRunCase> {};
+
+// Every pending bracket of the run is remembered until a "]" takes it; the
+// links before the run, right against it and after it must come out as
+// they always have.
+TEST_P(DeepBracketRunTest, FindsTheLinksAroundTheRun) { EXPECT_EQ(found_refs_of(GetParam().text), GetParam().refs); }
+
+constexpr std::size_t kDeep = 100'000;
+constexpr ReferenceKind kWiki = ReferenceKind::kWikiLink;
+constexpr ReferenceKind kMarkdown = ReferenceKind::kMarkdownLink;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DeepBracketRunTest,
+    ::testing::Values(
+        // The "x]" keeps the run's first "[[" from reaching a later "]]".
+        DeepRunCase{"LinksBeforeBesideAndAfter",
+                    "See [[Before]] and [b](b.md). " + std::string(kDeep, '[') +
+                        "x] [[Adjacent|shown]] [c](c.md) after [[After#Part]]",
+                    {{kWiki, {"Before", none, none}, 1},
+                     {kMarkdown, {"b.md", none, "b"}, 1},
+                     {kWiki, {"Adjacent", none, "shown"}, 1},
+                     {kMarkdown, {"c.md", none, "c"}, 1},
+                     {kWiki, {"After", "Part", none}, 1}}},
+        // The innermost bracket opens the link; those below it stay text.
+        DeepRunCase{"RunClosedByALink",
+                    std::string(kDeep, '[') + "deep](deep.md) then ]](x.md) [[After]]",
+                    {{kMarkdown, {"deep.md", none, "deep"}, 1}, {kWiki, {"After", none, none}, 1}}},
+        DeepRunCase{"RunOfImageOpeners",
+                    "![[Pic]] " + repeated("![", kDeep) + "x] ![alt](i.md) [t](t.md) [[End]]",
+                    {{kWiki, {"Pic", none, none}, 1},
+                     {kMarkdown, {"t.md", none, "t"}, 1},
+                     {kWiki, {"End", none, none}, 1}}},
+        DeepRunCase{"RunOnOneLineOfAParagraph",
+                    "[[First]]\n" + std::string(kDeep, '[') + "\n[[Second]] [s](s.md\n]])\n[[Third]]",
+                    {{kWiki, {"First", none, none}, 1},
+                     {kWiki, {"Second", none, none}, 3},
+                     {kWiki, {"Third", none, none}, 5}}},
+        // Brackets far apart, and hundreds of links found between two of them.
+        DeepRunCase{"BracketsFarApartWithManyLinksBetween",
+                    repeated("[" + std::string(40, 'x'), 2'000) + repeated("[[w]]", 200) + "[ [[End]]](far.md)",
+                    [] {
+                      std::vector<Found> refs(200, Found{kWiki, {"w", none, none}, 1});
+                      refs.push_back(Found{kMarkdown, {"far.md", none, "[[End]]"}, 1});
+                      return refs;
+                    }()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MarkdownParserKinds, TellWikiLinksFromMarkdownLinks) {
   const ParsedDocument parsed = parse_markdown_knowledge("[[A]] [b](c.md)");
