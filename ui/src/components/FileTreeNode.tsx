@@ -65,7 +65,9 @@ export const FileTreeNode = memo(function FileTreeNode({
         title={node.relativePath}
         data-testid="file-tree-row"
         data-path={node.relativePath}
-        className={`flex h-7 w-full items-center gap-1.5 rounded px-1.5 text-left text-xs transition ${
+        // The focus ring is drawn inside the row: outside it, it would run
+        // under the column's scroll bar and into the rows around it.
+        className={`flex h-7 w-full items-center gap-1.5 rounded px-1.5 text-left text-xs transition focus-visible:-outline-offset-2 ${
           active ? 'bg-primary/15 text-primary' : 'text-foreground hover:bg-surface'
         }`}
         style={{ paddingLeft: depth * INDENT_PER_DEPTH + BASE_INDENT }}
