@@ -10,7 +10,10 @@
 //   - the first click on a file row right after the tree is painted →
 //     document painted, beside `read_markdown` of the same file painted as a
 //     plain <pre>;
-//   - for the 100,000 notes, collapsing and expanding a folder of 10,000.
+//   - for the 100,000 notes, collapsing and expanding a folder of 10,000;
+//   - End on the first row → focus on the last row and painted, and Home
+//     back, each beside the same jump scrolled by script; Down on the row
+//     above the last, beside focus moved by script to a row already drawn.
 // Each timed step also reports the longest stretch the script thread was busy.
 //
 // Usage: node bench/folders.bench.mjs [--quick]   (--quick leaves out the 100,000 notes)
@@ -108,6 +111,66 @@ const TOGGLE_FOLDER = `
     await bench.nextPaint();
     done(await bench.timeClick(folderRow, () => document.querySelector(childRow) !== null));
   })().catch((error) => done({ error: String(error) }));
+`;
+
+// Focuses a row, then times one key pressed on it until focus is on the
+// expected row and the page has painted.
+const PRESS_KEY = `
+  const done = arguments[arguments.length - 1];
+  const [fromRow, key, toPath] = arguments;
+  (async () => {
+    const bench = window.__bench;
+    document.querySelector(fromRow).focus();
+    await bench.nextPaint();
+    const beat = bench.startHeartbeat();
+    const started = performance.now();
+    document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    await bench.waitFor(() => document.activeElement?.dataset.path === toPath);
+    await bench.nextPaint();
+    const elapsed = performance.now() - started;
+    beat.running = false;
+    done({ elapsed, longest: beat.longest });
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+// Moves focus by script to the second drawn row, then times moving it back to
+// the given row (drawn too) until painted.
+const FOCUS_DRAWN_ROW = `
+  const done = arguments[arguments.length - 1];
+  const [selector] = arguments;
+  (async () => {
+    const bench = window.__bench;
+    const target = document.querySelector(selector);
+    document.querySelector('[data-testid="file-tree"] li:nth-child(2) button').focus();
+    await bench.nextPaint();
+    const started = performance.now();
+    target.focus({ preventScroll: true });
+    await bench.nextPaint();
+    done({ elapsed: performance.now() - started });
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+// Scrolls the tree's body by script to its end or its top, timing until the
+// given row is drawn and painted: the redraw a jump with End or Home needs.
+const SCROLL_TREE = `
+  const done = arguments[arguments.length - 1];
+  const [toEnd, selector] = arguments;
+  (async () => {
+    const bench = window.__bench;
+    const body = document.querySelector('[data-testid="workspace-body"]');
+    await bench.nextPaint();
+    const started = performance.now();
+    body.scrollTop = toEnd ? body.scrollHeight : 0;
+    await bench.waitFor(() => document.querySelector(selector) !== null);
+    await bench.nextPaint();
+    done({ elapsed: performance.now() - started });
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+const ONE_FRAME = `
+  const done = arguments[arguments.length - 1];
+  const started = performance.now();
+  window.__bench.nextPaint().then(() => done({ elapsed: performance.now() - started }));
 `;
 
 function fastest(values) {
@@ -210,12 +273,36 @@ async function benchFolder(app, label, folder, { runs, treeRatio, memoryCap, cli
 
 async function benchExpand(app, folder) {
   const toggled = checked(await app.driver.executeAsyncScript(TOGGLE_FOLDER, row(folder.first), row(folder.firstChild)));
-  const frame = checked(await app.driver.executeAsyncScript(`
-    const done = arguments[arguments.length - 1];
-    const started = performance.now();
-    window.__bench.nextPaint().then(() => done({ elapsed: performance.now() - started }));
-  `));
+  const frame = checked(await app.driver.executeAsyncScript(ONE_FRAME));
   line('expand a folder of 10,000 → painted', format(toggled.elapsed), format(frame.elapsed), toggled.elapsed / frame.elapsed, { text: '≤ 1 s', met: toggled.elapsed <= 1000 }, toggled.longest);
+}
+
+// The tree's keys on the whole list, fastest of a few tries each: End jumps
+// from the first row to the last, far outside the page, Home back, and Down
+// moves from the row above the last. End and Home stand beside the same jump
+// scrolled by script; Down beside focus moved by script to a row already
+// drawn, its ring painted.
+async function benchKeys(app, label, { first, beforeLast, last }) {
+  const run = async (script, ...args) => checked(await app.driver.executeAsyncScript(script, ...args));
+  const tries = { end: [], home: [], down: [], scrollEnd: [], scrollTop: [], focus: [] };
+  for (let attempt = 0; attempt < 5; attempt += 1) {
+    tries.end.push(await run(PRESS_KEY, row(first), 'End', last));
+    tries.down.push(await run(PRESS_KEY, row(beforeLast), 'ArrowDown', last));
+    tries.home.push(await run(PRESS_KEY, row(last), 'Home', first));
+    tries.focus.push(await run(FOCUS_DRAWN_ROW, row(first)));
+    tries.scrollEnd.push(await run(SCROLL_TREE, true, row(last)));
+    tries.scrollTop.push(await run(SCROLL_TREE, false, row(first)));
+  }
+  const best = (list) => list.reduce((fastest, entry) => (entry.elapsed < fastest.elapsed ? entry : fastest));
+  for (const [name, key, floorKey] of [
+    [`End over ${label} → last row focused`, 'end', 'scrollEnd'],
+    ['Home → first row focused', 'home', 'scrollTop'],
+    ['Down → next row focused', 'down', 'focus'],
+  ]) {
+    const { elapsed, longest } = best(tries[key]);
+    const floor = best(tries[floorKey]).elapsed;
+    line(name, format(elapsed), format(floor), elapsed / floor, { text: '≤ 100 ms', met: elapsed <= 100 }, longest);
+  }
 }
 
 const app = await launchApp();
@@ -233,12 +320,14 @@ try {
     memoryCap: 500 * MB,
     clickRow: { path: 'note-00005.md', title: 'Note 5' },
   });
+  await benchKeys(app, '10,000 rows', { first: linked.first, beforeLast: `${noteName(linked.count - 2)}.md`, last: `${noteName(linked.count - 1)}.md` });
 
   if (!quick) {
     const empty = emptyFolders(10, 10000);
     folders.push(empty.root);
     await benchFolder(app, '100,000 empty notes in ten folders', empty, { runs: 1, treeRatio: 1.3, memoryCap: 1024 * MB });
     await benchExpand(app, empty);
+    await benchKeys(app, '100,010 rows', { first: empty.first, beforeLast: `folder-09/${noteName(9998)}.md`, last: `folder-09/${noteName(9999)}.md` });
   }
 } finally {
   for (const folder of folders) rmSync(folder, { recursive: true, force: true });

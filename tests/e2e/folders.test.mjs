@@ -72,7 +72,7 @@ describe('big folders in the application window', () => {
     const tree = await driver.findElement(byTestId('file-tree'));
     assert.equal(await tree.getAttribute('role'), 'tree');
     const first = await driver.findElement(By.css(rowSelector('notes')));
-    assert.equal(await first.findElement(By.xpath('..')).getAttribute('aria-expanded'), 'true');
+    assert.equal(await first.getAttribute('aria-expanded'), 'true');
     assert.ok((await rowsInPage()) < 100, `${await rowsInPage()} rows in the page`);
     await app.screenshot('folders-tree');
 
@@ -82,7 +82,7 @@ describe('big folders in the application window', () => {
     await driver.findElement(By.css(rowSelector(last))).click();
     await waitForHeading(`Note ${COUNT - 1}`);
     assert.match(await driver.findElement(By.css(rowSelector(last))).getAttribute('class'), /bg-primary\/15/);
-    assert.equal(await driver.findElement(By.css(rowSelector(last))).findElement(By.xpath('..')).getAttribute('aria-selected'), 'true');
+    assert.equal(await driver.findElement(By.css(rowSelector(last))).getAttribute('aria-selected'), 'true');
     assert.ok((await rowsInPage()) < 100, `${await rowsInPage()} rows in the page`);
     await app.screenshot('folders-tree-end');
   });

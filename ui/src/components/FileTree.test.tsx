@@ -57,6 +57,17 @@ const scroller = () => screen.getByTestId('file-tree').parentElement!;
 const visiblePaths = () => screen.getAllByTestId('file-tree-row').map((row) => row.dataset.path);
 const row = (path: string) => screen.getAllByTestId('file-tree-row').find((button) => button.dataset.path === path)!;
 
+const tabStops = () => screen.getAllByTestId('file-tree-row').filter((button) => button.tabIndex === 0).map((button) => button.dataset.path);
+const focusedPath = () => (document.activeElement as HTMLElement | null)?.dataset.path;
+/** Presses a key on the focused row; false when the tree took it (its default prevented). */
+const press = (key: string, modifiers: Partial<KeyboardEventInit> = {}) => {
+  let result = true;
+  act(() => {
+    result = fireEvent.keyDown(document.activeElement!, { key, ...modifiers });
+  });
+  return result;
+};
+
 const openDocument = vi.fn(async () => true);
 
 beforeEach(() => {
@@ -122,6 +133,65 @@ describe('FileTree', () => {
   });
 });
 
+describe('FileTree keys', () => {
+  it('puts the one tab stop on the first row, or on the open document', () => {
+    renderTree(TREE);
+    expect(tabStops()).toEqual(['docs']);
+    cleanup();
+    useWorkspaceStore.setState({
+      activeDocument: { documentId: 'g', relativePath: 'docs/guide.md', name: 'guide.md', content: '', size: 0, modifiedAt: 0 },
+    });
+    renderTree(TREE);
+    expect(tabStops()).toEqual(['docs/guide.md']);
+  });
+
+  it('walks the tree with the arrows, Home and End, opening and closing folders', () => {
+    renderTree(TREE);
+    act(() => row('docs').focus());
+    const steps: Array<[string, string, string[]]> = [
+      ['ArrowDown', 'docs/deep', ['docs', 'docs/deep', 'docs/guide.md', 'readme.md']],
+      ['ArrowRight', 'docs/deep', ['docs', 'docs/deep', 'docs/deep/inner.md', 'docs/guide.md', 'readme.md']],
+      ['ArrowRight', 'docs/deep/inner.md', ['docs', 'docs/deep', 'docs/deep/inner.md', 'docs/guide.md', 'readme.md']],
+      ['ArrowRight', 'docs/deep/inner.md', ['docs', 'docs/deep', 'docs/deep/inner.md', 'docs/guide.md', 'readme.md']],
+      ['ArrowLeft', 'docs/deep', ['docs', 'docs/deep', 'docs/deep/inner.md', 'docs/guide.md', 'readme.md']],
+      ['ArrowLeft', 'docs/deep', ['docs', 'docs/deep', 'docs/guide.md', 'readme.md']],
+      ['End', 'readme.md', ['docs', 'docs/deep', 'docs/guide.md', 'readme.md']],
+      ['ArrowDown', 'readme.md', ['docs', 'docs/deep', 'docs/guide.md', 'readme.md']],
+      ['ArrowUp', 'docs/guide.md', ['docs', 'docs/deep', 'docs/guide.md', 'readme.md']],
+      ['ArrowLeft', 'docs', ['docs', 'docs/deep', 'docs/guide.md', 'readme.md']],
+      ['ArrowLeft', 'docs', ['docs', 'readme.md']],
+      ['ArrowDown', 'readme.md', ['docs', 'readme.md']],
+      ['Home', 'docs', ['docs', 'readme.md']],
+    ];
+    for (const [key, focused, shown] of steps) {
+      expect(press(key), key).toBe(false);
+      expect([key, focusedPath(), visiblePaths()]).toEqual([key, focused, shown]);
+      expect(tabStops()).toEqual([focused]);
+    }
+    expect(screen.getAllByRole('treeitem')[0].getAttribute('aria-expanded')).toBe('false');
+    expect(openDocument).not.toHaveBeenCalled();
+  });
+
+  it('leaves Enter, Tab and keys with a modifier to the page', () => {
+    renderTree(TREE);
+    act(() => row('docs').focus());
+    expect(press('Enter')).toBe(true);
+    expect(press('Tab')).toBe(true);
+    expect(press('ArrowDown', { altKey: true })).toBe(true);
+    expect(press('End', { ctrlKey: true })).toBe(true);
+    expect(focusedPath()).toBe('docs');
+  });
+
+  it('moves the tab stop to the folder closed over the focused row', () => {
+    renderTree(TREE);
+    fireEvent.click(row('docs/deep'));
+    act(() => row('docs/deep/inner.md').focus());
+    act(() => row('docs/deep/inner.md').blur());
+    fireEvent.click(row('docs'));
+    expect(tabStops()).toEqual(['docs']);
+  });
+});
+
 describe('FileTree with a folder of thousands of files', () => {
   const COUNT = 5000;
   const BIG = [directory('notes', Array.from({ length: COUNT }, (_, i) => file(`notes/n${String(i).padStart(4, '0')}.md`)))];
@@ -146,15 +216,34 @@ describe('FileTree with a folder of thousands of files', () => {
     expect(row(last).parentElement!.style.transform).toBe(`translateY(${4 + 28 * COUNT}px)`);
   });
 
-  it('keeps the focused row in the page while the view scrolls away from it', () => {
+  it('keeps the focused row in the page while the view scrolls away from it, as the tab stop once left', () => {
     renderTree(BIG);
-    row('notes/n0003.md').focus();
+    act(() => row('notes/n0003.md').focus());
     scrollTo(28 * 3000);
     expect(document.activeElement).toBe(row('notes/n0003.md'));
     expect(visiblePaths()).toContain('notes/n3000.md');
     act(() => row('notes/n0003.md').blur());
     scrollTo(28 * 3001);
+    // Tab must find it again: the row stays, alone outside the view.
+    expect(row('notes/n0003.md').tabIndex).toBe(0);
+    act(() => row('notes/n3001.md').focus());
     expect(visiblePaths()).not.toContain('notes/n0003.md');
+    expect(tabStops()).toEqual(['notes/n3001.md']);
+  });
+
+  it('moves focus to the last row with End and back with Home, scrolling each into view', () => {
+    renderTree(BIG);
+    act(() => row('notes').focus());
+    press('End');
+    expect(focusedPath()).toBe(last);
+    expect(scroller().scrollTop).toBe(4 + 28 * (COUNT + 1) + 4 - VIEW_HEIGHT);
+    expect(tabStops()).toEqual([last]);
+    press('ArrowUp');
+    expect(focusedPath()).toBe(`notes/n${COUNT - 2}.md`);
+    press('Home');
+    expect(focusedPath()).toBe('notes');
+    expect(scroller().scrollTop).toBe(0);
+    expect(visiblePaths()).not.toContain(last);
   });
 
   it('scrolls the row of a document opened elsewhere into view', async () => {

@@ -1,8 +1,18 @@
 import { defaultRangeExtractor, useVirtualizer, type Range } from '@tanstack/react-virtual';
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type FocusEvent,
+  type KeyboardEvent,
+} from 'react';
 
 import type { FileNode } from '../ipc/types';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import { tabStopIndex, treeKeyAction } from './fileTreeKeys';
 import { FileTreeNode } from './FileTreeNode';
 import {
   flattenTree,
@@ -30,16 +40,30 @@ function scrollParentOf(element: HTMLElement | null): HTMLElement | null {
   return element?.parentElement ?? null;
 }
 
-/** The rows in view plus the focused one, wherever it is, so that keyboard focus survives scrolling. */
+/**
+ * The rows in view plus the tree's tab stop, wherever it is: Tab has a row to
+ * land on, and a focused row keeps its focus while the view scrolls away.
+ */
 function withRow(range: Range, index: number): number[] {
   const indexes = defaultRangeExtractor(range);
   if (index < 0 || index >= range.count || indexes.includes(index)) return indexes;
   return [...indexes, index].sort((left, right) => left - right);
 }
 
+/** The row's button in the page, if its row is drawn. */
+function rowButton(list: HTMLUListElement | null, path: string): HTMLElement | null {
+  for (const button of list?.querySelectorAll<HTMLElement>('[data-testid="file-tree-row"]') ?? []) {
+    if (button.dataset.path === path) return button;
+  }
+  return null;
+}
+
 /**
  * The workspace's files as one tree list. Only the rows in view (and a few
  * around them) are in the page: a folder may hold many thousand notes.
+ *
+ * The tree is one stop for Tab: one row is reachable by Tab, and the arrows,
+ * Home and End move between the rows from there.
  */
 export function FileTree({ files }: FileTreeProps) {
   const listRef = useRef<HTMLUListElement>(null);
@@ -58,12 +82,14 @@ export function FileTree({ files }: FileTreeProps) {
   const rowsRef = useRef(rows);
   rowsRef.current = rows;
 
+  const indexByPath = useMemo(() => new Map(rows.map((row, index) => [row.node.relativePath, index])), [rows]);
+
   const activePath = useWorkspaceStore((state) => state.activeDocument?.relativePath ?? null);
-  const [focusedPath, setFocusedPath] = useState<string | null>(null);
-  const focusedIndex = useMemo(
-    () => (focusedPath === null ? -1 : rows.findIndex((row) => row.node.relativePath === focusedPath)),
-    [rows, focusedPath],
-  );
+  // The row last focused: Tab comes back to it.
+  const [currentPath, setCurrentPath] = useState<string | null>(null);
+  const tabStop = tabStopIndex(indexByPath, currentPath ?? activePath);
+  // A row a key moved focus to before the row was drawn.
+  const pendingFocus = useRef<string | null>(null);
   const [scrollMargin, setScrollMargin] = useState(0);
 
   const estimateSize = useCallback((index: number) => rowExtent(rows, index), [rows]);
@@ -78,7 +104,7 @@ export function FileTree({ files }: FileTreeProps) {
     paddingEnd: LIST_PADDING,
     scrollMargin,
     initialRect: { width: 0, height: typeof window === 'undefined' ? 0 : window.innerHeight },
-    rangeExtractor: (range) => withRow(range, focusedIndex),
+    rangeExtractor: (range) => withRow(range, tabStop),
     // Updates after a scroll render as ordinary ones, ahead of the next frame;
     // a synchronous flush would also be asked for from inside React's own
     // layout pass, where it cannot happen.
@@ -94,10 +120,21 @@ export function FileTree({ files }: FileTreeProps) {
     setScrollMargin(Math.max(0, Math.round(offset)));
   }, []);
 
+  useLayoutEffect(() => {
+    const path = pendingFocus.current;
+    if (path === null) return;
+    const button = rowButton(listRef.current, path);
+    if (!button) return;
+    pendingFocus.current = null;
+    button.focus({ preventScroll: true });
+  });
+
   // A document opened from anywhere (the tree, a link, the backlinks, the
-  // graph) brings its row into view when its folders are open.
+  // graph) brings its row into view when its folders are open, and becomes
+  // the row Tab enters the tree at, unless focus is in the tree already.
   useEffect(() => {
     if (activePath === null) return;
+    if (!listRef.current?.contains(document.activeElement)) setCurrentPath(activePath);
     const index = rowsRef.current.findIndex((row) => row.node.relativePath === activePath);
     if (index >= 0) virtualizer.scrollToIndex(index, { align: 'auto' });
   }, [activePath, virtualizer]);
@@ -107,10 +144,37 @@ export function FileTree({ files }: FileTreeProps) {
   }, []);
 
   const trackFocus = (event: FocusEvent<HTMLUListElement>) => {
-    setFocusedPath((event.target as HTMLElement).dataset.path ?? null);
+    const path = (event.target as HTMLElement).dataset.path;
+    if (path !== undefined) setCurrentPath(path);
   };
-  const forgetFocus = (event: FocusEvent<HTMLUListElement>) => {
-    if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocusedPath(null);
+
+  const moveFocus = (index: number) => {
+    const path = rows[index].node.relativePath;
+    // At either end the list's own padding comes into view as well.
+    if (index === 0) virtualizer.scrollToOffset(0);
+    else if (index === rows.length - 1) virtualizer.scrollToEnd();
+    else virtualizer.scrollToIndex(index, { align: 'auto' });
+    const button = rowButton(listRef.current, path);
+    if (button) {
+      button.focus({ preventScroll: true });
+      return;
+    }
+    // The row is drawn once it is the tab stop; the layout effect focuses it then.
+    pendingFocus.current = path;
+    setCurrentPath(path);
+  };
+
+  const handleKeyDown = (event: KeyboardEvent<HTMLUListElement>) => {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    const path = (event.target as HTMLElement).dataset.path;
+    const index = path === undefined ? -1 : (indexByPath.get(path) ?? -1);
+    const action = treeKeyAction(rows, index, event.key);
+    if (action === null) return;
+    // The arrows, Home and End would otherwise also scroll the column.
+    event.preventDefault();
+    const row = rows[action.index];
+    if (action.kind === 'toggle') toggle(row.node.relativePath, row.depth);
+    else moveFocus(action.index);
   };
 
   return (
@@ -121,7 +185,7 @@ export function FileTree({ files }: FileTreeProps) {
       style={{ height: virtualizer.getTotalSize() }}
       data-testid="file-tree"
       onFocus={trackFocus}
-      onBlur={forgetFocus}
+      onKeyDown={handleKeyDown}
     >
       {virtualizer.getVirtualItems().map((item) => {
         const row = rows[item.index];
@@ -132,6 +196,7 @@ export function FileTree({ files }: FileTreeProps) {
             depth={row.depth}
             expanded={row.expanded}
             active={row.node.relativePath === activePath}
+            tabbable={item.index === tabStop}
             position={row.position}
             siblings={row.siblings}
             start={item.start - scrollMargin}

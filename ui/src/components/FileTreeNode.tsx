@@ -10,6 +10,8 @@ export interface FileTreeNodeProps {
   /** Whether a directory row is open; ignored for file rows. */
   expanded: boolean;
   active: boolean;
+  /** Whether Tab stops at this row: true for one row of the tree. */
+  tabbable: boolean;
   position: number;
   siblings: number;
   /** Where the row starts in the list and the room it takes, its gap above included. */
@@ -29,6 +31,7 @@ export const FileTreeNode = memo(function FileTreeNode({
   depth,
   expanded,
   active,
+  tabbable,
   position,
   siblings,
   start,
@@ -43,22 +46,28 @@ export const FileTreeNode = memo(function FileTreeNode({
   };
 
   return (
+    // The button is the tree item, as it is what takes focus; the list item
+    // only places it.
     <li
-      role="treeitem"
-      aria-level={depth + 1}
-      aria-posinset={position}
-      aria-setsize={siblings}
-      aria-expanded={isDirectory ? expanded : undefined}
-      aria-selected={isDirectory ? undefined : active}
+      role="none"
       className="absolute inset-x-0 top-0"
       style={{ transform: `translateY(${start}px)`, height: extent, paddingTop: extent - ROW_HEIGHT }}
     >
       <button
         type="button"
+        role="treeitem"
+        aria-level={depth + 1}
+        aria-posinset={position}
+        aria-setsize={siblings}
+        aria-expanded={isDirectory ? expanded : undefined}
+        aria-selected={isDirectory ? undefined : active}
+        tabIndex={tabbable ? 0 : -1}
         title={node.relativePath}
         data-testid="file-tree-row"
         data-path={node.relativePath}
-        className={`flex h-7 w-full items-center gap-1.5 rounded px-1.5 text-left text-xs transition ${
+        // The focus ring is drawn inside the row: outside it, it would run
+        // under the column's scroll bar and into the rows around it.
+        className={`flex h-7 w-full items-center gap-1.5 rounded px-1.5 text-left text-xs transition focus-visible:-outline-offset-2 ${
           active ? 'bg-primary/15 text-primary' : 'text-foreground hover:bg-surface'
         }`}
         style={{ paddingLeft: depth * INDENT_PER_DEPTH + BASE_INDENT }}
