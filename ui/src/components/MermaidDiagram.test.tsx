@@ -89,8 +89,15 @@ describe('MermaidDiagram', () => {
     const svgs = [first.container, again.container].flatMap((root) => [...root.querySelectorAll('svg')]);
     const ids = svgs.map((svg) => svg.id);
     expect(new Set(ids).size).toBe(3);
+    // Their style rules, the same but for the id, are in one shared sheet.
+    const sharedSheets = [...document.head.querySelectorAll('style[data-diagram-styles]')];
+    expect(sharedSheets).toHaveLength(1);
+    const styleKey = svgs[0].getAttribute('data-diagram-style');
+    expect(sharedSheets[0].textContent!.split(' .node{fill:red}')).toHaveLength(2);
+    expect(sharedSheets[0].textContent).toContain(`:is(svg[data-diagram-style="${styleKey}"], #orvane-diagram-style-${styleKey}) .node{fill:red}`);
     for (const svg of svgs) {
-      expect(svg.querySelector('style')!.textContent).toBe(`#${svg.id} .node{fill:red}`);
+      expect(svg.querySelector('style')).toBeNull();
+      expect(svg.getAttribute('data-diagram-style')).toBe(styleKey);
       expect(svg.querySelector('marker')!.id).toBe(`${svg.id}_end`);
       expect(svg.querySelector('path')!.getAttribute('marker-end')).toBe(`url(#${svg.id}_end)`);
     }

@@ -4,6 +4,7 @@ import { findScrollContainer } from '../markdown/scrollToAnchor';
 import { useThemeStore } from '../stores/themeStore';
 import { DrawingCache, drawingKey, svgUnderId, type Drawing } from './diagramCache';
 import { diagramQueue } from './diagramQueue';
+import { shareDiagramStyle } from './diagramStyles';
 
 export interface MermaidDiagramProps {
   source: string;
@@ -24,6 +25,7 @@ function loadMermaid(): Promise<MermaidModule> {
 }
 
 const drawings = new DrawingCache();
+let initialisedTheme: string | null = null;
 
 /** The drawing of the source in the theme: the one kept if there is one, else a new one. */
 async function drawingOf(elementId: string, source: string, theme: string): Promise<Drawing> {
@@ -31,7 +33,12 @@ async function drawingOf(elementId: string, source: string, theme: string): Prom
   const kept = drawings.get(key);
   if (kept) return kept;
   const { default: mermaid } = await loadMermaid();
-  mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: theme as 'dark' | 'default', fontFamily: 'inherit' });
+  // Setting mermaid up again costs as much as drawing a small diagram; only
+  // a change of theme calls for it.
+  if (initialisedTheme !== theme) {
+    mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: theme as 'dark' | 'default', fontFamily: 'inherit' });
+    initialisedTheme = theme;
+  }
   const { svg, bindFunctions } = await mermaid.render(elementId, source);
   const drawing = { svg, elementId, bindFunctions };
   drawings.set(key, drawing);
@@ -45,7 +52,12 @@ async function drawingOf(elementId: string, source: string, theme: string): Prom
 function place(container: HTMLElement, drawing: Drawing, elementId: string) {
   const column = findScrollContainer(container);
   const before = container.getBoundingClientRect();
-  container.innerHTML = svgUnderId(drawing, elementId);
+  // Parsed apart from the page, so its style element never takes effect there.
+  const template = document.createElement('template');
+  template.innerHTML = svgUnderId(drawing, elementId);
+  const svg = template.content.querySelector('svg');
+  if (svg) shareDiagramStyle(svg);
+  container.replaceChildren(template.content);
   drawing.bindFunctions?.(container);
   if (!column) return;
   const after = container.getBoundingClientRect();
