@@ -7,6 +7,8 @@
 // attribute that the SVGs of that kind carry instead.
 
 const STYLE_ATTRIBUTE = 'data-diagram-style';
+/** At most this many sets of rules go into the shared sheet. */
+const SHARED_RULE_SETS = 32;
 
 /** Rule text, with the id left out, to the attribute value its SVGs carry. */
 const shared = new Map<string, string>();
@@ -37,8 +39,13 @@ export function shareDiagramStyle(svg: Element) {
   if (!style || !svg.id) return;
   const idPattern = new RegExp(`#${escapeRegExp(svg.id)}(?![A-Za-z0-9_-])`, 'g');
   const rules = (style.textContent ?? '').replace(idPattern, '#\u0000');
+  // Rules that name the SVG's own parts (a filter, a gradient) hold for it alone.
+  if (rules.includes(svg.id)) return;
   let key = shared.get(rules);
   if (key === undefined) {
+    // Each addition has the engine read the whole sheet again: diagrams of
+    // rules unlike any other (their own class definitions) keep them inside.
+    if (shared.size >= SHARED_RULE_SETS) return;
     const target = sharedSheet();
     key = String(shared.size + 1);
     shared.set(rules, key);
