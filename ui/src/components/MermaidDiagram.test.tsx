@@ -24,14 +24,17 @@ beforeEach(() => {
   mermaidMock.initialize.mockReset();
   mermaidMock.render.mockReset();
   let drawing = 0;
-  mermaidMock.render.mockImplementation(async () => ({ svg: `<svg data-drawing="${(drawing += 1)}"></svg>` }));
+  // As mermaid does, the element id goes into the SVG's id, its style rules and its marker references.
+  mermaidMock.render.mockImplementation(async (id: string) => ({
+    svg: `<svg id="${id}" data-drawing="${(drawing += 1)}"><style>#${id} .node{fill:red}</style><marker id="${id}_end"></marker><path marker-end="url(#${id}_end)"></path></svg>`,
+  }));
   switchTheme('light');
 });
 afterEach(cleanup);
 
 describe('MermaidDiagram', () => {
-  it('draws the diagram again in the dark theme after a switch, and back', async () => {
-    const { container } = render(<MermaidDiagram source="graph TD\n  A-->B" />);
+  it('draws the diagram again in the dark theme after a switch, and takes the light drawing back', async () => {
+    const { container } = render(<MermaidDiagram source="graph TD\n  Light-->Dark" />);
     const drawing = () => container.querySelector('.markdown-diagram svg')?.getAttribute('data-drawing');
     await waitFor(() => expect(drawing()).toBe('1'));
     expect(mermaidMock.initialize).toHaveBeenLastCalledWith(expect.objectContaining({ theme: 'default' }));
@@ -45,12 +48,12 @@ describe('MermaidDiagram', () => {
     ]);
 
     switchTheme('light');
-    await waitFor(() => expect(drawing()).toBe('3'));
-    expect(mermaidMock.initialize).toHaveBeenLastCalledWith(expect.objectContaining({ theme: 'default' }));
+    await waitFor(() => expect(drawing()).toBe('1'));
+    expect(mermaidMock.render).toHaveBeenCalledTimes(2);
   });
 
   it('does not draw again for a theme of the same appearance', async () => {
-    const { container } = render(<MermaidDiagram source="graph TD\n  A-->B" />);
+    const { container } = render(<MermaidDiagram source="graph TD\n  Same-->Appearance" />);
     await waitFor(() => expect(container.querySelector('.markdown-diagram svg')).not.toBeNull());
     const otherLight = { ...themeOf('light'), id: 'custom-light' };
     act(() => useThemeStore.setState({ theme: otherLight }));
@@ -62,5 +65,62 @@ describe('MermaidDiagram', () => {
     const { container } = render(<MermaidDiagram source="graph TD\n  A-->B" />);
     await waitFor(() => expect(container.querySelector('.markdown-diagram svg')).not.toBeNull());
     expect(typeof (selection.prototype as { transition?: unknown }).transition).toBe('function');
+  });
+
+  it('puts a diagram met again on the page without drawing it, under its own element id', async () => {
+    const bindFunctions = vi.fn();
+    mermaidMock.render.mockImplementationOnce(async (id: string) => ({
+      svg: `<svg id="${id}"><style>#${id} .node{fill:red}</style><marker id="${id}_end"></marker><path marker-end="url(#${id}_end)"></path></svg>`,
+      bindFunctions,
+    }));
+    const source = 'graph LR\n  Twice-->Shown';
+    const first = render(<MermaidDiagram source={source} />);
+    await waitFor(() => expect(first.container.querySelector('svg')).not.toBeNull());
+    // Two more of the same: the same note opened anew, or a block repeated.
+    const again = render(
+      <>
+        <MermaidDiagram source={source} />
+        <MermaidDiagram source={source} />
+      </>,
+    );
+    await waitFor(() => expect(again.container.querySelectorAll('svg')).toHaveLength(2));
+    expect(mermaidMock.render).toHaveBeenCalledTimes(1);
+
+    const svgs = [first.container, again.container].flatMap((root) => [...root.querySelectorAll('svg')]);
+    const ids = svgs.map((svg) => svg.id);
+    expect(new Set(ids).size).toBe(3);
+    // Their style rules, the same but for the id, are in one shared sheet.
+    const sharedSheets = [...document.head.querySelectorAll('style[data-diagram-styles]')];
+    expect(sharedSheets).toHaveLength(1);
+    const styleKey = svgs[0].getAttribute('data-diagram-style');
+    expect(sharedSheets[0].textContent!.split(' .node{fill:red}')).toHaveLength(2);
+    expect(sharedSheets[0].textContent).toContain(`:is(svg[data-diagram-style="${styleKey}"], #orvane-diagram-style-${styleKey}) .node{fill:red}`);
+    for (const svg of svgs) {
+      expect(svg.querySelector('style')).toBeNull();
+      expect(svg.getAttribute('data-diagram-style')).toBe(styleKey);
+      expect(svg.querySelector('marker')!.id).toBe(`${svg.id}_end`);
+      expect(svg.querySelector('path')!.getAttribute('marker-end')).toBe(`url(#${svg.id}_end)`);
+    }
+    // Tooltips are bound in every box the drawing went into.
+    expect(bindFunctions.mock.calls.map(([element]) => element)).toEqual(
+      [first.container, again.container].flatMap((root) => [...root.querySelectorAll('.markdown-diagram')]),
+    );
+  });
+
+  it.each([
+    ['an error', new Error('Parse error on line 2'), 'Parse error on line 2'],
+    ['anything else', 'broken', 'Mermaid 图表渲染失败'],
+  ])('shows the failure when drawing throws %s', async (_, failure, shown) => {
+    mermaidMock.render.mockRejectedValueOnce(failure);
+    const { container } = render(<MermaidDiagram source={`graph TD\n  Broken ${shown}`} />);
+    await waitFor(() => expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe(shown));
+    expect(container.querySelector('.markdown-diagram')).toBeNull();
+  });
+
+  it('never draws a diagram that left before its turn', async () => {
+    const { unmount } = render(<MermaidDiagram source="graph TD\n  Left-->Early" />);
+    unmount();
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(mermaidMock.render).not.toHaveBeenCalled();
   });
 });

@@ -1,6 +1,10 @@
 import { useEffect, useId, useRef, useState } from 'react';
 
+import { findScrollContainer } from '../markdown/scrollToAnchor';
 import { useThemeStore } from '../stores/themeStore';
+import { DrawingCache, drawingKey, svgUnderId, type Drawing } from './diagramCache';
+import { diagramQueue } from './diagramQueue';
+import { shareDiagramStyle } from './diagramStyles';
 
 export interface MermaidDiagramProps {
   source: string;
@@ -20,8 +24,50 @@ function loadMermaid(): Promise<MermaidModule> {
   return mermaidModule;
 }
 
+const drawings = new DrawingCache();
+let initialisedTheme: string | null = null;
+
+/** The drawing of the source in the theme: the one kept if there is one, else a new one. */
+async function drawingOf(elementId: string, source: string, theme: string): Promise<Drawing> {
+  const key = drawingKey(theme, source);
+  const kept = drawings.get(key);
+  if (kept) return kept;
+  const { default: mermaid } = await loadMermaid();
+  // Setting mermaid up again costs as much as drawing a small diagram; only
+  // a change of theme calls for it.
+  if (initialisedTheme !== theme) {
+    mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: theme as 'dark' | 'default', fontFamily: 'inherit' });
+    initialisedTheme = theme;
+  }
+  const { svg, bindFunctions } = await mermaid.render(elementId, source);
+  const drawing = { svg, elementId, bindFunctions };
+  drawings.set(key, drawing);
+  return drawing;
+}
+
+/**
+ * Puts the drawing into the container. A diagram above the view that grows
+ * would push what is being read down; the column scrolls by as much instead.
+ */
+function place(container: HTMLElement, drawing: Drawing, elementId: string) {
+  const column = findScrollContainer(container);
+  const before = container.getBoundingClientRect();
+  // Parsed apart from the page, so its style element never takes effect there.
+  const template = document.createElement('template');
+  template.innerHTML = svgUnderId(drawing, elementId);
+  const svg = template.content.querySelector('svg');
+  if (svg) shareDiagramStyle(svg);
+  container.replaceChildren(template.content);
+  drawing.bindFunctions?.(container);
+  if (!column) return;
+  const after = container.getBoundingClientRect();
+  if (before.bottom <= column.getBoundingClientRect().top && after.height !== before.height) {
+    column.scrollTop += after.height - before.height;
+  }
+}
+
 export function MermaidDiagram({ source }: MermaidDiagramProps) {
-  const elementId = useId();
+  const elementId = `mermaid-${useId().replace(/[^a-zA-Z0-9-]/g, '')}`;
   const containerRef = useRef<HTMLDivElement>(null);
   const [error, setError] = useState<string | null>(null);
   // Mermaid bakes its colours into the SVG, so a diagram is drawn again when
@@ -29,28 +75,26 @@ export function MermaidDiagram({ source }: MermaidDiagramProps) {
   const appearance = useThemeStore((state) => state.theme.appearance);
 
   useEffect(() => {
+    const container = containerRef.current;
+    // Shown as an error: there is nothing to draw into until the element is created anew.
+    if (!container) return;
     let current = true;
-    void (async () => {
-      try {
-        const { default: mermaid } = await loadMermaid();
-        mermaid.initialize({
-          startOnLoad: false,
-          securityLevel: 'strict',
-          theme: document.documentElement.classList.contains('dark') ? 'dark' : 'default',
-          fontFamily: 'inherit',
-        });
-        const { svg, bindFunctions } = await mermaid.render(`mermaid-${elementId.replace(/[^a-zA-Z0-9-]/g, '')}`, source);
-        const container = containerRef.current;
-        if (!current || !container) return;
-        container.innerHTML = svg;
-        bindFunctions?.(container);
-        setError(null);
-      } catch (failure) {
-        if (current) setError(failure instanceof Error ? failure.message : RENDER_FAILURE_TEXT);
-      }
-    })();
+    const leave = diagramQueue.add({
+      element: container,
+      run: async () => {
+        try {
+          // The theme as it is when the diagram's turn comes.
+          const theme = document.documentElement.classList.contains('dark') ? 'dark' : 'default';
+          const drawing = await drawingOf(elementId, source, theme);
+          if (current && containerRef.current) place(containerRef.current, drawing, elementId);
+        } catch (failure) {
+          if (current) setError(failure instanceof Error ? failure.message : RENDER_FAILURE_TEXT);
+        }
+      },
+    });
     return () => {
       current = false;
+      leave();
     };
   }, [source, elementId, appearance]);
 

@@ -5,6 +5,7 @@
 // never lays out or keeps the elements of the whole document at once.
 import { findScrollContainer, scrollElementToTop } from '../markdown/scrollToAnchor';
 import type { MarkupPart } from '../markdown/viewMarkup';
+import { diagramQueue } from './diagramQueue';
 
 /** How far beyond the view, as a share of its height, boxes are kept filled. */
 const FILL_MARGIN = '150% 0px';
@@ -168,6 +169,9 @@ export class ChunkView {
     box.element.style.height = '';
     box.filled = true;
     this.options.onFill(index, box.element, box.part);
+    // Diagrams of a box that gave up its markup before they were drawn wait
+    // off the page; back on it, they take their turn.
+    if (box.part.diagrams.length > 0) diagramQueue.wake();
     const height = box.element.getBoundingClientRect().height;
     if (box.height === null) {
       this.measuredPixels += height;

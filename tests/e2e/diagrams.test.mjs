@@ -1,0 +1,130 @@
+// Diagrams in the real window: a note of 300 small flowcharts scrolled from
+// top to bottom while the page keeps answering script calls, every diagram
+// drawn in the end; and two identical diagrams on one page, the second put
+// back from the first's drawing, each with its own ids and arrow heads.
+// How long any task takes is the diagram benchmark's figure, not a test's.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { By, until } from 'selenium-webdriver';
+
+import { launchApp, makeFixture } from './lib/app.mjs';
+
+const COUNT = 300;
+
+function flowchart(n) {
+  return `\`\`\`mermaid\ngraph LR\n  A${n}[Start ${n}] --> B${n}{Check ${n}}\n  B${n} -->|yes| C${n}[Done]\n\`\`\`\n\n`;
+}
+
+function diagramNote(count) {
+  return `# Diagrams\n\n${Array.from({ length: count }, (_, n) => `Step ${n + 1}.\n\n${flowchart(n + 1)}`).join('')}The end.\n`;
+}
+
+const TWINS = `# Twins\n\n${flowchart('twin')}Between the two.\n\n${flowchart('twin')}`;
+
+const COLUMN = `document.querySelector('article.markdown-body').closest('section')`;
+
+/** The diagrams on the page now: how many there are and how many hold a drawing. */
+const DIAGRAMS_NOW = `
+  const boxes = [...document.querySelectorAll('article.markdown-body .markdown-diagram')];
+  return { shown: boxes.length, drawn: boxes.filter((box) => box.querySelector('svg')).length,
+           failed: document.querySelectorAll('article.markdown-body .markdown-diagram-error').length };`;
+
+describe('diagrams in the application window', () => {
+  let app;
+  let driver;
+
+  before(async () => {
+    app = await launchApp();
+    driver = app.driver;
+    await driver.manage().setTimeouts({ script: 1800000 });
+    await driver.manage().window().setRect({ width: 1200, height: 760 });
+    await app.waitForStatus('ready', 60000);
+    const folder = makeFixture({ 'diagrams.md': diagramNote(COUNT), 'twins.md': TWINS, 'start.md': '# Start\n' });
+    app.queueDialog(folder);
+    await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
+    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="diagrams.md"]')), 30000);
+  });
+
+  after(async () => {
+    await app?.close();
+  });
+
+  async function open(path, title) {
+    await driver.findElement(By.css(`[data-testid="file-tree-row"][data-path="${path}"]`)).click();
+    await driver.wait(
+      () => driver.executeScript('return document.querySelector("article.markdown-body h1")?.textContent ?? null').then((text) => text === title),
+      30000,
+    );
+  }
+
+  it('answers script calls while a note of 300 diagrams is scrolled to its end, and draws them all', { timeout: 1800000 }, async () => {
+    await open('diagrams.md', 'Diagrams');
+    // One view per step, each step a script call of its own that has to come
+    // back. Diagrams landing make the note longer, so the end is reached only
+    // once those near it are drawn.
+    const answers = [];
+    for (let step = 0; step < 2000; step += 1) {
+      const answer = await driver.executeScript(`
+        const column = ${COLUMN};
+        column.scrollTop += column.clientHeight;
+        ${DIAGRAMS_NOW.replace('return ', 'const now = ')}
+        return { ...now, atEnd: column.scrollTop + column.clientHeight >= column.scrollHeight - 1 };`);
+      answers.push(answer);
+      if (answer.atEnd && answer.drawn === answer.shown) break;
+      if (answer.atEnd) await driver.sleep(250);
+    }
+    const last = answers.at(-1);
+    assert.ok(last.atEnd && last.drawn === last.shown, `the end of the note is reached and drawn: ${JSON.stringify(last)}`);
+    // The page answered while diagrams were still waiting to be drawn.
+    assert.ok(
+      answers.some((answer) => answer.drawn < answer.shown),
+      `some answers came while diagrams were waiting: ${JSON.stringify(answers.slice(0, 5))}`,
+    );
+
+    // Then back up, a view at a time, each diagram seen drawn once its turn came.
+    const seen = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const column = ${COLUMN};
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      const seen = new Set();
+      const drawn = new Set();
+      (async () => {
+        for (let top = column.scrollHeight; ; top -= column.clientHeight) {
+          column.scrollTop = Math.max(0, top);
+          await frame();
+          const boxes = () => [...document.querySelectorAll('article.markdown-body .markdown-diagram')];
+          while (boxes().some((box) => !box.querySelector('svg'))) await frame();
+          for (const box of boxes()) { seen.add(box); drawn.add(box.querySelector('svg')?.id); }
+          if (top <= 0) break;
+        }
+        return { seen: seen.size, distinctIds: drawn.size,
+                 failed: document.querySelectorAll('article.markdown-body .markdown-diagram-error').length };
+      })().then(done, (error) => done({ error: String(error) }));`);
+    assert.deepEqual(seen, { seen: COUNT, distinctIds: COUNT, failed: 0 });
+  });
+
+  it('puts an identical diagram on the page with its own ids and arrow heads', async () => {
+    await open('twins.md', 'Twins');
+    await driver.wait(() => driver.executeScript(DIAGRAMS_NOW).then(({ drawn }) => drawn === 2), 30000);
+    const twins = await driver.executeScript(`
+      return [...document.querySelectorAll('article.markdown-body .markdown-diagram svg')].map((svg) => {
+        const path = svg.querySelector('path[marker-end]');
+        const marker = /url\\(#(.+)\\)/.exec(path.getAttribute('marker-end'))[1];
+        return { id: svg.id, ownMarker: svg.querySelector('marker[id="' + marker + '"]') !== null,
+                 nodeFill: getComputedStyle(svg.querySelector('.node rect, .node polygon')).fill,
+                 labels: [...svg.querySelectorAll('.nodeLabel')].map((label) => label.textContent),
+                 width: Math.round(svg.getBoundingClientRect().width) };
+      });`);
+    assert.equal(twins.length, 2);
+    assert.notEqual(twins[0].id, twins[1].id);
+    for (const twin of twins) {
+      assert.ok(twin.ownMarker, `${twin.id} points at its own arrow head`);
+      assert.notEqual(twin.nodeFill, 'rgb(0, 0, 0)', `${twin.id} is drawn in the diagram's colours, not the default black`);
+      assert.equal(twin.nodeFill, twins[0].nodeFill);
+      assert.deepEqual(twin.labels, ['Start twin', 'Check twin', 'Done']);
+      assert.ok(twin.width > 50);
+    }
+    await app.screenshot('diagrams-twins');
+  });
+});
