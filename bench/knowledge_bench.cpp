@@ -47,6 +47,7 @@
 #include "workspace/folder_scan.h"
 #include "workspace/workspace_commands.h"
 #include "workspace/workspace_state.h"
+#include "process_memory.h"
 
 namespace orvane::bench {
 namespace {
@@ -73,23 +74,6 @@ double time_median(int runs, const std::function<void()>& work) {
 }
 
 // --- memory ------------------------------------------------------------------
-
-std::uint64_t status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, field) == 0) return std::strtoull(line.c_str() + length + 1, nullptr, 10);
-  }
-  return 0;
-}
-
-// Hands freed memory back and resets the kernel's peak-RSS mark, so the
-// peak of the next phase can be read on its own.
-void reset_peak() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // The resident memory at the start of a phase and its peak during it.
 struct Peak {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "knowledge/parser/markdown_parser.h"
+#include "process_memory.h"
 
 namespace orvane::bench {
 namespace {
@@ -34,23 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kTargetBytesPerByte = 8.0;
 constexpr std::size_t kMegabyte = 1000 * 1000;
-
-std::uint64_t status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, field) == 0) return std::strtoull(line.c_str() + length + 1, nullptr, 10);
-  }
-  return 0;
-}
-
-// Hands freed memory back and resets the kernel's peak-RSS mark to the
-// present resident size, so the next peak read is that of the parse.
-void reset_peak() {
-  malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 double time_median(int runs, const std::function<void()>& work) {
   std::vector<double> times;

@@ -73,4 +73,14 @@ struct CapturedAnswer {
 // Builds a call whose answer lands in `answer`.
 Invoke make_call(std::string command, Payload payload, std::optional<CapturedAnswer>& answer);
 
+// A valid theme record ("ocean") and a valid plugin record ("notes") with no
+// callouts, for tests that need a record file of each kind.
+inline constexpr const char* kOceanThemeJson =
+    R"({"schemaVersion": 1, "id": "ocean", "name": "Ocean", "appearance": "dark", "tokens": {"canvas": [1, 2, 3], )"
+    R"("panel": [1, 2, 3], "surface": [1, 2, 3], "border": [1, 2, 3], "primary": [1, 2, 3], "muted": [1, 2, 3], )"
+    R"("foreground": [1, 2, 3]}})";
+inline constexpr const char* kNotesPluginJson =
+    R"({"schemaVersion": 1, "id": "notes", "name": "Notes", "version": "1.0.0", "description": "Notes", )"
+    R"("author": "Someone"})";
+
 }  // namespace orvane::testing

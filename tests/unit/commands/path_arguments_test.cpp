@@ -21,13 +21,8 @@ using testing::CapturedAnswer;
 using testing::make_call;
 using testing::TempDir;
 
-constexpr const char* kTheme =
-    R"({"schemaVersion": 1, "id": "ocean", "name": "Ocean", "appearance": "dark", "tokens": {"canvas": [1, 2, 3], )"
-    R"("panel": [1, 2, 3], "surface": [1, 2, 3], "border": [1, 2, 3], "primary": [1, 2, 3], "muted": [1, 2, 3], )"
-    R"("foreground": [1, 2, 3]}})";
-constexpr const char* kPlugin =
-    R"({"schemaVersion": 1, "id": "notes", "name": "Notes", "version": "1.0.0", "description": "Notes", )"
-    R"("author": "Someone"})";
+constexpr const char* kTheme = testing::kOceanThemeJson;
+constexpr const char* kPlugin = testing::kNotesPluginJson;
 
 struct PathCase {
   const char* name;

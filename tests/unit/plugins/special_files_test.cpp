@@ -31,13 +31,8 @@ constexpr unsigned kSecondsBeforeHang = 20;
 constexpr const char* kRefused = "Invalid argument (os error 22)";
 constexpr const char* kIsAFolder = "Is a directory (os error 21)";
 
-constexpr const char* kTheme =
-    R"({"schemaVersion": 1, "id": "ocean", "name": "Ocean", "appearance": "dark", "tokens": {"canvas": [1, 2, 3], )"
-    R"("panel": [1, 2, 3], "surface": [1, 2, 3], "border": [1, 2, 3], "primary": [1, 2, 3], "muted": [1, 2, 3], )"
-    R"("foreground": [1, 2, 3]}})";
-constexpr const char* kPlugin =
-    R"({"schemaVersion": 1, "id": "notes", "name": "Notes", "version": "1.0.0", "description": "Notes", )"
-    R"("author": "Someone"})";
+constexpr const char* kTheme = testing::kOceanThemeJson;
+constexpr const char* kPlugin = testing::kNotesPluginJson;
 
 struct SpecialKind {
   const char* name;
