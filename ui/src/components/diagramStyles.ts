@@ -5,6 +5,7 @@
 // number already there. Diagrams of one kind and theme carry the same rules
 // but for the id, so the rules go once into a shared sheet, keyed on an
 // attribute that the SVGs of that kind carry instead.
+import { escapeRegExp } from './diagramCache';
 
 const STYLE_ATTRIBUTE = 'data-diagram-style';
 /** At most this many sets of rules go into the shared sheet. */
@@ -13,10 +14,6 @@ const SHARED_RULE_SETS = 32;
 /** Rule text, with the id left out, to the attribute value its SVGs carry. */
 const shared = new Map<string, string>();
 let sheet: HTMLStyleElement | null = null;
-
-function escapeRegExp(text: string): string {
-  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-}
 
 function sharedSheet(): HTMLStyleElement {
   if (!sheet || !sheet.isConnected) {
