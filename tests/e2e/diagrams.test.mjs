@@ -22,6 +22,14 @@ function diagramNote(count) {
 
 const TWINS = `# Twins\n\n${flowchart('twin')}Between the two.\n\n${flowchart('twin')}`;
 
+const KINDS = [
+  '# Kinds',
+  '```mermaid\nsequenceDiagram\n  Alice->>Bob: Hello Bob\n  Bob-->>Alice: Fine 谢谢\n```',
+  '```mermaid\nclassDiagram\n  class Animal{\n    +String name\n    +move()\n  }\n  Animal <|-- Duck\n```',
+  '```mermaid\npie title Pets\n  "Dogs" : 386\n  "Cats" : 85\n```',
+  '```mermaid\ngraph LR\n  K[Kinds é] --> L((Round))\n```',
+].join('\n\n');
+
 const COLUMN = `document.querySelector('article.markdown-body').closest('section')`;
 
 /** The diagrams on the page now: how many there are and how many hold a drawing. */
@@ -40,7 +48,7 @@ describe('diagrams in the application window', () => {
     await driver.manage().setTimeouts({ script: 1800000 });
     await driver.manage().window().setRect({ width: 1200, height: 760 });
     await app.waitForStatus('ready', 60000);
-    const folder = makeFixture({ 'diagrams.md': diagramNote(COUNT), 'twins.md': TWINS, 'start.md': '# Start\n' });
+    const folder = makeFixture({ 'diagrams.md': diagramNote(COUNT), 'twins.md': TWINS, 'kinds.md': KINDS, 'start.md': '# Start\n' });
     app.queueDialog(folder);
     await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
     await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="diagrams.md"]')), 30000);
@@ -126,5 +134,32 @@ describe('diagrams in the application window', () => {
       assert.ok(twin.width > 50);
     }
     await app.screenshot('diagrams-twins');
+  });
+
+  it('keeps the rules of a diagram being drawn out of the page’s sheets, for every kind of diagram', async () => {
+    // Each <style> that mermaid puts into an SVG on the page is written down as it comes.
+    await driver.executeScript(`
+      window.__diagramStyles = [];
+      new MutationObserver((records) => {
+        for (const record of records) for (const node of record.addedNodes) {
+          if (node.nodeName === 'STYLE' && node.parentNode?.nodeName === 'svg') window.__diagramStyles.push(node.getAttribute('type'));
+        }
+      }).observe(document.body, { childList: true, subtree: true });`);
+    await open('kinds.md', 'Kinds');
+    await driver.wait(() => driver.executeScript(DIAGRAMS_NOW).then(({ drawn }) => drawn === 4), 30000);
+    const kinds = await driver.executeScript(`
+      return { styles: window.__diagramStyles,
+               drawn: [...document.querySelectorAll('article.markdown-body .markdown-diagram svg')].map((svg) => ({
+                 shared: svg.hasAttribute('data-diagram-style'), ownStyle: svg.querySelector('style') !== null,
+                 width: Math.round(svg.getBoundingClientRect().width), text: svg.textContent })) };`);
+    assert.equal(kinds.styles.length, 4, `one style element per drawing: ${JSON.stringify(kinds.styles)}`);
+    assert.deepEqual(new Set(kinds.styles), new Set(['text/x-diagram-rules']));
+    for (const [index, drawn] of kinds.drawn.entries()) {
+      assert.ok(drawn.shared && !drawn.ownStyle, `diagram ${index} wears the shared rules: ${JSON.stringify(drawn)}`);
+      assert.ok(drawn.width > 50, `diagram ${index} is drawn at its size: ${drawn.width}`);
+    }
+    assert.match(kinds.drawn[0].text, /Fine 谢谢/);
+    assert.match(kinds.drawn[3].text, /Kinds é/);
+    await app.screenshot('diagrams-kinds');
   });
 });

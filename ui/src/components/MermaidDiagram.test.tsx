@@ -61,6 +61,32 @@ describe('MermaidDiagram', () => {
     expect(mermaidMock.render).toHaveBeenCalledTimes(1);
   });
 
+  it('keeps the rules of a diagram being drawn from becoming a sheet of the page', async () => {
+    // As mermaid does: the SVG goes into a box of its own at once, its rules after a pause.
+    const sheetsWhileDrawn: Array<CSSStyleSheet | null> = [];
+    mermaidMock.render.mockImplementationOnce(async (id: string) => {
+      const box = document.createElement('div');
+      box.id = `d${id}`;
+      box.innerHTML = `<svg id="${id}"><g class="node"></g></svg>`;
+      document.body.appendChild(box);
+      await Promise.resolve();
+      const svg = box.querySelector('svg')!;
+      const style = document.createElement('style');
+      style.innerHTML = `#${id} .node{fill:navy}`;
+      svg.insertBefore(style, svg.firstChild);
+      sheetsWhileDrawn.push(style.sheet);
+      const svgText = box.innerHTML;
+      box.remove();
+      return { svg: svgText };
+    });
+    const { container } = render(<MermaidDiagram source="graph TD\n  Held-->Rules" />);
+    await waitFor(() => expect(container.querySelector('.markdown-diagram svg')).not.toBeNull());
+    expect(sheetsWhileDrawn).toEqual([null]);
+    const svg = container.querySelector('.markdown-diagram svg')!;
+    expect(svg.querySelector('style')).toBeNull();
+    expect(getComputedStyle(svg.querySelector('.node')!).fill).toBe('rgb(0, 0, 128)');
+  });
+
   it('gives node tooltips the transitions they fade with once the library has loaded', async () => {
     const { container } = render(<MermaidDiagram source="graph TD\n  A-->B" />);
     await waitFor(() => expect(container.querySelector('.markdown-diagram svg')).not.toBeNull());

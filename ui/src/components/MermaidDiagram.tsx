@@ -4,7 +4,7 @@ import { findScrollContainer } from '../markdown/scrollToAnchor';
 import { useThemeStore } from '../stores/themeStore';
 import { DrawingCache, drawingKey, svgUnderId, type Drawing } from './diagramCache';
 import { diagramQueue } from './diagramQueue';
-import { shareDiagramStyle } from './diagramStyles';
+import { holdDrawingStyle, shareDiagramStyle } from './diagramStyles';
 
 export interface MermaidDiagramProps {
   source: string;
@@ -39,10 +39,22 @@ async function drawingOf(elementId: string, source: string, theme: string): Prom
     mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: theme as 'dark' | 'default', fontFamily: 'inherit' });
     initialisedTheme = theme;
   }
-  const { svg, bindFunctions } = await mermaid.render(elementId, source);
+  const rendering = mermaid.render(elementId, source);
+  holdStyleOfDrawing(elementId);
+  const { svg, bindFunctions } = await rendering;
   const drawing = { svg, elementId, bindFunctions };
   drawings.set(key, drawing);
   return drawing;
+}
+
+/**
+ * Mermaid puts the SVG it draws into the page, in a box of its own, before
+ * its first pause; its rules are kept from becoming a sheet of the page.
+ * Found in no such box (another version of mermaid), the SVG is drawn as it is.
+ */
+function holdStyleOfDrawing(elementId: string) {
+  const svg = document.getElementById(elementId);
+  if (svg instanceof SVGSVGElement && svg.parentElement?.id === `d${elementId}`) holdDrawingStyle(svg);
 }
 
 /**
