@@ -84,4 +84,14 @@ describe('formulas KaTeX renders', () => {
     expect(article.querySelector('.katex .katex-html')).not.toBeNull();
     expect(article.querySelector('.katex-display') !== null).toBe(display);
   });
+
+  it.each([
+    { name: 'alone on the opening line', markdown: '$$E = mc^2\n$$\n\nAfter.', formula: 'E = mc^2' },
+    { name: 'on its opening line and below', markdown: '$$x^2 +\ny^2 = z^2\n$$', formula: 'x^2 +\ny^2 = z^2' },
+    { name: 'in a quote', markdown: '> $$\\alpha\n> + \\beta\n> $$', formula: '\\alpha\n+ \\beta' },
+  ])('keeps the text on a display block\'s opening line in its formula: $name', async ({ markdown, formula }) => {
+    const article = await renderArticle(markdown);
+    expect(article.querySelector('.katex-error')).toBeNull();
+    expect(article.querySelector('.katex-display annotation')?.textContent).toBe(formula);
+  });
 });

@@ -67,16 +67,12 @@ export function formulaFallback(source: string, displayMode: boolean, error: unk
   };
 }
 
-/**
- * One formula as KaTeX's markup, or, when KaTeX rejects it, its source shown
- * as it stands. `shownSource` is the text the fallback shows, when that is
- * more than KaTeX was given (a display block's opening line).
- */
-export function renderFormula(value: string, displayMode: boolean, shownSource = value): ElementContent | MarkupNode {
+/** One formula as KaTeX's markup, or, when KaTeX rejects it, its source shown as it stands. */
+export function renderFormula(value: string, displayMode: boolean): ElementContent | MarkupNode {
   try {
     return markupNode(katex.renderToString(value, { displayMode, throwOnError: true }));
   } catch (error) {
-    return formulaFallback(shownSource, displayMode, error);
+    return formulaFallback(value, displayMode, error);
   }
 }
 
@@ -99,9 +95,10 @@ function openingText(node: Extract<MdastNodes, { type: 'math' }>, source: string
 /**
  * Keeps the text that follows a display block's opening `$$` on its line.
  * The maths reader takes it as the block's note and the HTML tree drops it,
- * so without it a block that KaTeX rejects would show its source short of
- * that line. Only the fallback shows it; the formula itself stays the
- * block's lines, as the reader defines them.
+ * so `$$E = mc^2` over a line of `$$` would show an empty formula, and a
+ * block that KaTeX rejects its source short of that line. The text is the
+ * formula's first line; where the block opens and closes stays as the
+ * reader defines it.
  */
 export function remarkMathOpeningText() {
   return (tree: MdastRoot, file?: { value?: unknown }) => {
@@ -121,7 +118,7 @@ export function remarkMathOpeningText() {
   };
 }
 
-/** The source a display block shows when KaTeX rejects it: its opening line's text, then its lines. */
+/** A display block's formula: its opening line's text, then its lines. */
 function displaySource(pre: Element, value: string): string {
   // A fenced block's text ends in the line feed before its closing fence.
   const lines = value.replace(/\n$/, '');
@@ -151,7 +148,7 @@ export default function rehypeKatexMarkup() {
           );
           if (code) {
             const value = toText(child, { whitespace: 'pre' });
-            children[index] = renderFormula(value, true, displaySource(child, value)) as RootContent;
+            children[index] = renderFormula(displaySource(child, value), true) as RootContent;
             continue;
           }
         }
