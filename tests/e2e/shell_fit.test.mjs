@@ -89,6 +89,13 @@ describe('the shell fits what it holds', () => {
     assert.equal(line.colour, 'rgb(220, 38, 38)');
     assert.equal(await heading(), 'Alpha', 'the old document stays');
     assert.equal(await driver.findElements(byTestId('welcome-card')).then((found) => found.length), 0);
+    // A heading jumped to stops below the message, not under it.
+    await driver.findElement(By.css('nav[aria-label="文章目录"] a[href="#part-20"]')).click();
+    const jump = await driver.executeScript(`
+      const line = document.querySelector('[data-testid="document-column"] [role="alert"]').getBoundingClientRect();
+      const heading = document.getElementById('part-20').getBoundingClientRect();
+      return { gap: heading.top - line.bottom };`);
+    assert.ok(jump.gap >= 20 && jump.gap <= 28, `the heading stops its margin below the message: ${JSON.stringify(jump)}`);
     await app.screenshot('shell-fit-deleted-note');
 
     await row('beta.md').click();

@@ -1,3 +1,5 @@
+import { useLayoutEffect, useRef } from 'react';
+
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { GraphView } from './GraphView';
 import { MarkdownView } from './MarkdownView';
@@ -12,11 +14,30 @@ export interface CentreColumnProps {
  * A failed read leaves the shown document on screen, so its message sits
  * above the article. It sticks to the column's top: a reader far down a long
  * document would otherwise never see it. The opaque band keeps the text
- * scrolling beneath it from showing through the tinted line.
+ * scrolling beneath it from showing through the tinted line. While it shows,
+ * the column's scroll padding is its height, so a heading jumped to stops
+ * below it instead of under it.
  */
 function DocumentErrorLine({ message }: { message: string }) {
+  const bandRef = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const band = bandRef.current;
+    const column = band?.parentElement;
+    if (!band || !column) return;
+    const keepClear = () => {
+      column.style.scrollPaddingTop = `${band.offsetHeight}px`;
+    };
+    keepClear();
+    // A longer message, or a narrower window, wraps the line onto more rows.
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(keepClear) : null;
+    observer?.observe(band);
+    return () => {
+      observer?.disconnect();
+      column.style.scrollPaddingTop = '';
+    };
+  }, []);
   return (
-    <div className="sticky top-0 z-10 bg-canvas">
+    <div ref={bandRef} className="sticky top-0 z-10 bg-canvas">
       <p
         role="alert"
         data-testid="document-error"

@@ -49,6 +49,14 @@ describe('scrollToAnchor', () => {
     expect(Element.prototype.scrollIntoView).not.toHaveBeenCalled();
   });
 
+  it('stops the heading below what the column keeps on top of its content', () => {
+    const column = buildShell();
+    // A message line stuck to the column's top, 33 px high.
+    column.style.scrollPaddingTop = '33px';
+    expect(scrollToAnchor('root')).toBe(true);
+    expect(scrollTo).toHaveBeenCalledWith({ top: 676 - 33, behavior: 'auto' });
+  });
+
   it.each([
     ['an id found only outside the article', 'nowhere'],
     ['an id that is not in the document at all', 'missing'],

@@ -22,15 +22,17 @@ export function findScrollContainer(element: Element): HTMLElement | null {
 
 /**
  * Brings the element's top edge (less its scroll margin) to the top of the
- * column that scrolls it. Near the end of the document the column stops at
- * its last line, which leaves the element lower down but in view.
+ * column that scrolls it, below the column's scroll padding (what stays on
+ * top of its content). Near the end of the document the column stops at its
+ * last line, which leaves the element lower down but in view.
  */
 export function scrollElementToTop(element: Element, behavior: ScrollBehavior = 'auto'): boolean {
   const container = findScrollContainer(element);
   if (!container) return false;
   const margin = Number.parseFloat(getComputedStyle(element).scrollMarginTop) || 0;
+  const padding = Number.parseFloat(getComputedStyle(container).scrollPaddingTop) || 0;
   const offset = element.getBoundingClientRect().top - container.getBoundingClientRect().top - container.clientTop;
-  container.scrollTo({ top: container.scrollTop + offset - margin, behavior });
+  container.scrollTo({ top: container.scrollTop + offset - margin - padding, behavior });
   return true;
 }
 
