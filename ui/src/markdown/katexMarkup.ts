@@ -72,7 +72,8 @@ export function renderFormula(value: string, displayMode: boolean): ElementConte
   try {
     return markupNode(katex.renderToString(value, { displayMode, throwOnError: true }));
   } catch (error) {
-    return formulaFallback(value, displayMode, error);
+    // A fenced block's text ends in the line feed before its closing fence.
+    return formulaFallback(displayMode ? value.replace(/\n$/, '') : value, displayMode, error);
   }
 }
 
@@ -120,11 +121,9 @@ export function remarkMathOpeningText() {
 
 /** A display block's formula: its opening line's text, then its lines. */
 function displaySource(pre: Element, value: string): string {
-  // A fenced block's text ends in the line feed before its closing fence.
-  const lines = value.replace(/\n$/, '');
   const opening = pre.properties[OPENING_TEXT_PROPERTY];
-  if (typeof opening !== 'string' || opening === '') return lines;
-  return lines === '' ? opening : `${opening}\n${lines}`;
+  if (typeof opening !== 'string' || opening === '') return value;
+  return value === '' ? opening : `${opening}\n${value}`;
 }
 
 /**
