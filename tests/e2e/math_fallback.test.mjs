@@ -9,9 +9,9 @@ import { By, until } from 'selenium-webdriver';
 
 import { launchApp, makeFixture } from './lib/app.mjs';
 
-// Opened with text after its `$$` and closed only by a line of `$$` alone,
-// which never comes: the block takes the rest of the note.
-const SWALLOWING_NOTE = '$$\\begin{vmatrix}a & b\\\\\nc & d\n\\end{vmatrix}=ad-bc$$\n\nAquí tens ENDMARK.\n';
+// Opened with text after its `$$` and never closed: the block takes the rest
+// of the note.
+const SWALLOWING_NOTE = '$$\\begin{vmatrix}a & b\\\\\nc & d\n\\end{vmatrix}=\\frac{í\n\nAquí tens ENDMARK.\n';
 const INLINE_NOTE = '# Inline\n\nBefore $\\frac{í$ and $x^{中$ after.\n';
 
 /** What the article shows of its failed formulas, as the engine lays them out. */
@@ -73,7 +73,7 @@ describe('formulas KaTeX cannot render, in the application window', () => {
     await app.screenshot('math-fallback-swallowed');
     assert.equal(errors.length, 1);
     const [error] = errors;
-    assert.equal(error.text, '\\begin{vmatrix}a & b\\\\\nc & d\n\\end{vmatrix}=ad-bc$$\n\nAquí tens ENDMARK.');
+    assert.equal(error.text, '\\begin{vmatrix}a & b\\\\\nc & d\n\\end{vmatrix}=\\frac{í\n\nAquí tens ENDMARK.');
     assert.equal(error.color, 'rgb(204, 0, 0)');
     assert.equal(error.display, 'block');
     assert.equal(error.whiteSpace, 'pre-wrap');

@@ -281,6 +281,8 @@ class DocumentParser {
     after_indented_code_ = false;
     if (knowledge::is_thematic_break(content)) return;
     if (const knowledge::Fence fence = knowledge::opening_fence(content); fence.marker != 0) {
+      // A formula of one line holds no link, and nothing after it is in it.
+      if (fence.closed_on_its_line) return;
       fence_ = fence;
       leaf_ = Leaf::kFence;
       return;

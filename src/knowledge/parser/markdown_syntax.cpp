@@ -503,6 +503,57 @@ bool html_block_ends(int kind, std::string_view content, std::size_t from) {
   }
 }
 
+MathLineRuns scan_math_line(std::string_view text) {
+  MathLineRuns runs;
+  std::size_t run = 0;
+  std::size_t pending = 0;  // a run followed so far by blanks only
+  bool escaped = false;
+  for (const char c : text) {
+    if (c == '$' && !escaped) {
+      if (run == 0 && pending != 0) {
+        runs.inner = true;
+        pending = 0;
+      }
+      ++run;
+      continue;
+    }
+    const bool blank = is_space_or_tab(c);
+    if (run >= 2) {
+      if (blank) {
+        pending = run;
+      } else {
+        runs.inner = true;
+      }
+    }
+    run = 0;
+    if (blank) {
+      escaped = false;
+      continue;
+    }
+    if (pending != 0) {
+      runs.inner = true;
+      pending = 0;
+    }
+    escaped = c == '\\' && !escaped;
+  }
+  runs.closing_run = run >= 2 ? run : pending;
+  return runs;
+}
+
+namespace {
+
+// The display maths fence opened by `run` dollars with `rest` after them on the line.
+Fence opening_math_fence(std::size_t run, std::string_view rest) {
+  const MathLineRuns runs = scan_math_line(rest);
+  if (runs.inner) return {};
+  if (runs.closing_run == 0) return Fence{'$', run};
+  // A run too short to close stands inside the line, as "$$" does in "$$$x$$".
+  if (runs.closing_run < run) return {};
+  return Fence{'$', run, true};
+}
+
+}  // namespace
+
 Fence opening_fence(std::string_view content) {
   const std::optional<std::string_view> indented = skip_block_indent(content);
   if (!indented) return {};
@@ -512,12 +563,14 @@ Fence opening_fence(std::string_view content) {
   std::size_t run = 0;
   while (run < line.size() && line[run] == marker) ++run;
   if (run < (marker == '$' ? 2u : 3u)) return {};
-  // A backtick fence's info string holds no backtick, a maths fence's no dollar.
-  if (marker != '~' && line.substr(run).find(marker) != std::string_view::npos) return {};
+  if (marker == '$') return opening_math_fence(run, line.substr(run));
+  // A backtick fence's info string holds no backtick.
+  if (marker == '`' && line.substr(run).find(marker) != std::string_view::npos) return {};
   return Fence{marker, run};
 }
 
 bool closes_fence(const Fence& fence, std::string_view content) {
+  if (fence.marker == '$') return scan_math_line(content).closing_run >= fence.length;
   const std::optional<std::string_view> indented = skip_block_indent(content);
   if (!indented) return false;
   const std::string_view line = *indented;

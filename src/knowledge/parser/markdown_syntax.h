@@ -97,13 +97,25 @@ int html_block_start(std::string_view content, bool interrupts_paragraph);
 // Whether a line ends an HTML block of kind 1 to 5; `from` skips the start.
 bool html_block_ends(int kind, std::string_view content, std::size_t from = 0);
 
-// A code fence or a maths fence ("$$") that a line's content opens.
+// A code fence or a display maths fence ("$$") that a line's content opens.
+// Display maths closes at the first line, the opening one included, that ends
+// with an unescaped run of at least as many dollars as opened it; it does not
+// open where another such run stands inside the opening line ("$$x$$ is
+// small" is a paragraph with inline maths).
 struct Fence {
   char marker = 0;  // '`', '~' or '$'; 0 when none
   std::size_t length = 0;
+  bool closed_on_its_line = false;  // "$$x$$": a formula of one line
 };
 Fence opening_fence(std::string_view content);
 bool closes_fence(const Fence& fence, std::string_view content);
+
+// The runs of two or more unescaped dollars on a line of display maths.
+struct MathLineRuns {
+  bool inner = false;           // such a run with more text after it
+  std::size_t closing_run = 0;  // the length of the one that ends the line; 0 for none
+};
+MathLineRuns scan_math_line(std::string_view text);
 
 bool is_atx_heading(std::string_view content);
 bool is_thematic_break(std::string_view content);

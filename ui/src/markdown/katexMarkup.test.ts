@@ -15,9 +15,9 @@ async function renderArticle(content: string): Promise<HTMLElement> {
 
 // KaTeX's own error markup loses the source whenever it holds ì, í, î or ï.
 
-// A display block opened with text after its `$$` and never closed by a line
-// of `$$` alone: the block runs to the end of the note.
-const SWALLOWING_NOTE = ['$$\\begin{vmatrix}a & b\\\\', 'c & d', '\\end{vmatrix}=ad-bc$$', '', 'Aquí tens ENDMARK.', ''].join('\n');
+// A display block opened with text after its `$$` and never closed: the block
+// runs to the end of the note.
+const SWALLOWING_NOTE = ['$$\\begin{vmatrix}a & b\\\\', 'c & d', '\\end{vmatrix}=\\frac{í', '', 'Aquí tens ENDMARK.', ''].join('\n');
 
 const FAILING: Array<{ name: string; markdown: string; source: string; display: boolean }> = [
   { name: 'ASCII, inline', markdown: 'Before $\\frac{a$ after.', source: '\\frac{a', display: false },
@@ -30,7 +30,7 @@ const FAILING: Array<{ name: string; markdown: string; source: string; display: 
   {
     name: 'the display block that swallows the rest of the note',
     markdown: SWALLOWING_NOTE,
-    source: '\\begin{vmatrix}a & b\\\\\nc & d\n\\end{vmatrix}=ad-bc$$\n\nAquí tens ENDMARK.',
+    source: '\\begin{vmatrix}a & b\\\\\nc & d\n\\end{vmatrix}=\\frac{í\n\nAquí tens ENDMARK.',
     display: true,
   },
 ];

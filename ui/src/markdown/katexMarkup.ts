@@ -2,7 +2,6 @@
 // turning it back into a tree (and then into page elements) would need a DOM
 // in the worker and costs more than KaTeX itself on formula-heavy documents.
 import type { Element, ElementContent, Root, RootContent } from 'hast';
-import type { Nodes as MdastNodes, Root as MdastRoot } from 'mdast';
 import { toText } from 'hast-util-to-text';
 import katex from 'katex';
 
@@ -77,55 +76,6 @@ export function renderFormula(value: string, displayMode: boolean): ElementConte
   }
 }
 
-/** Where the text after a display block's opening `$$` travels to the HTML tree. */
-const OPENING_TEXT_PROPERTY = 'dataMathOpening';
-
-/**
- * The text after a display block's opening `$$` as the document has it. The
- * reader's own note of it has escapes and references already resolved, so
- * it is taken from the source when the source is at hand.
- */
-function openingText(node: Extract<MdastNodes, { type: 'math' }>, source: string | undefined): string {
-  const start = node.position?.start.offset;
-  if (source === undefined || start === undefined) return node.meta ?? '';
-  const lineEnd = source.indexOf('\n', start);
-  const line = source.slice(start, lineEnd === -1 ? source.length : lineEnd);
-  return line.replace(/^\$+[ \t]*/, '').replace(/[ \t\r]+$/, '');
-}
-
-/**
- * Keeps the text that follows a display block's opening `$$` on its line.
- * The maths reader takes it as the block's note and the HTML tree drops it,
- * so `$$E = mc^2` over a line of `$$` would show an empty formula, and a
- * block that KaTeX rejects its source short of that line. The text is the
- * formula's first line; where the block opens and closes stays as the
- * reader defines it.
- */
-export function remarkMathOpeningText() {
-  return (tree: MdastRoot, file?: { value?: unknown }) => {
-    const source = typeof file?.value === 'string' ? file.value : undefined;
-    const pending: MdastNodes[] = [tree];
-    while (pending.length > 0) {
-      const node = pending.pop()!;
-      if (node.type === 'math') {
-        if (node.meta) {
-          const data = node.data ?? {};
-          node.data = { ...data, hProperties: { ...data.hProperties, [OPENING_TEXT_PROPERTY]: openingText(node, source) } };
-        }
-      } else if ('children' in node) {
-        for (const child of node.children) pending.push(child as MdastNodes);
-      }
-    }
-  };
-}
-
-/** A display block's formula: its opening line's text, then its lines. */
-function displaySource(pre: Element, value: string): string {
-  const opening = pre.properties[OPENING_TEXT_PROPERTY];
-  if (typeof opening !== 'string' || opening === '') return value;
-  return value === '' ? opening : `${opening}\n${value}`;
-}
-
 /**
  * Inline maths, display maths and fenced `math` blocks become KaTeX markup,
  * as rehype-katex with its default options renders them: a `math` code block
@@ -147,7 +97,7 @@ export default function rehypeKatexMarkup() {
           );
           if (code) {
             const value = toText(child, { whitespace: 'pre' });
-            children[index] = renderFormula(displaySource(child, value), true) as RootContent;
+            children[index] = renderFormula(value, true) as RootContent;
             continue;
           }
         }

@@ -217,6 +217,13 @@ const TRICKY: Array<[string, string]> = [
   ['fence in a quote', '> ```\n> [[a]]\n> ```\n> [[b]]'],
   ['quote ends the fence', '> ```\n> [[a]]\n[[b]]'],
   ['maths fence', '$$\n[[a]]\n$$\n[[b]]'],
+  ['maths closed at the end of its last line', '# T\n\n$$\\begin{aligned}\nx &= 1 [[a]]\n\\end{aligned}$$\n\n正文继续 ENDMARK [[Target]]。\n\n## 小节'],
+  ['maths opened and closed with text', '$$a = [[a]]\nb$$\n\n正文 A [[b]]。\n\n$$\nc \\\\ d [[c]]\n$$\n\n正文 B [[d]]。'],
+  ['maths of one line', '前文 [[a]]。\n\n$$x^2 + [[b]] = z^2$$\n\n后文 [[c]]。\n$$[[d]]$$\n[[e]]'],
+  ['inline maths at the start of a line', '$$[[a]]$$ is [[b]]\n$$x$$ and $$[[c]]$$ [[d]]'],
+  ['maths closes only at an unescaped run', '$$\na \\$$ [[a]]\nb\\\\$$ \n[[b]]\n$$$\n[[c]]$$\n$$$ [[d]]'],
+  ['maths closed on its line in containers', '> $$x\n> [[a]]$$\n> [[b]]\n\n- $$\n  [[c]]\n  y$$\n  [[d]]\n\n> $$\n> [[e]]\n\n[[f]]'],
+  ['maths of one line after a table', '| a |\n| - |\n| [[a]] |\n$$[[b]]$$\n[[c]]'],
   ['inline code of several lengths', '`[[a]]` ``[[b]]`` ``` `[[c]]` ``` `` ` `` [[d]]'],
   ['backtick left open', '`a [[b]]'],
   ['runs of different lengths', '``a` [[b]] `c``'],
@@ -334,14 +341,20 @@ function inlineLine(random: Random, inTable = false): string {
 }
 
 function fencedBlock(random: Random): string {
-  const marker = random.pick(['```', '~~~', '````', '~~~~', '$$']);
-  const lines = [marker + random.pick(['', 'js', ' md'])];
+  const marker = random.pick(['```', '~~~', '````', '~~~~', '$$', '$$']);
+  const lines = [marker + random.pick(['', 'js', ' md', ' x^2 [[a]]'])];
   const inner = 1 + random.below(3);
   for (let i = 0; i < inner; i += 1) {
     lines.push(random.chance(0.3) ? random.pick(['```', '~~~', '```js']) : inlineLine(random));
   }
-  if (random.chance(0.9)) lines.push(marker);
+  // Display maths is as often closed at the end of its last line as alone.
+  if (marker === '$$' && random.chance(0.5)) lines[lines.length - 1] += random.pick(['$$', ' $$', '\\$$', '$$$']);
+  else if (random.chance(0.9)) lines.push(marker);
   return lines.join('\n');
+}
+
+function oneLineFormula(random: Random): string {
+  return `${random.pick(['', '  '])}$$${random.pick(['x^2', ' [[a]] ', wikiLink(random, false), 'a $ b'])}$$${random.pick(['', ' ', ' tail [[t]]'])}`;
 }
 
 function tableBlock(random: Random): string {
@@ -389,7 +402,7 @@ function block(random: Random): string {
     case 9:
       return Array.from({ length: 1 + random.below(2) }, () => `${random.pick(['    ', '\t', '      '])}${inlineLine(random)}`).join('\n');
     case 8:
-      return listBlock(random);
+      return random.chance(0.3) ? oneLineFormula(random) : listBlock(random);
     case 0:
       return fencedBlock(random);
     case 1:

@@ -10,7 +10,8 @@ import remarkRehype from 'remark-rehype';
 import { unified, type Processor } from 'unified';
 
 import rehypeHeadingIds from './rehypeHeadingIds';
-import rehypeKatexMarkup, { remarkMathOpeningText } from './katexMarkup';
+import rehypeKatexMarkup from './katexMarkup';
+import remarkDisplayMath from './displayMath';
 import remarkCallouts from './remarkCallouts';
 import remarkWikiLinks from './remarkWikiLinks';
 import { FIRST_SEGMENT_SIZE, growLimit, splitSegments } from './segments';
@@ -61,16 +62,15 @@ function rehypeRawAsText() {
 }
 
 /**
- * One processor per rendering: wiki links, GFM, maths (with the text on a
- * display block's opening line kept for its fallback) and callouts on the
- * Markdown tree; raw HTML as text, KaTeX, highlighting (no detection) and the
+ * One processor per rendering: wiki links, GFM, maths (display maths closed
+ * at the end of a line too) and callouts on the Markdown tree; raw HTML as text, KaTeX, highlighting (no detection) and the
  * heading ids on the HTML tree, numbered through `counter` so a document
  * rendered in segments keeps the ids of one rendered whole.
  */
 function createProcessor(callouts: readonly CalloutMarkup[], counter: HeadingCounter) {
   return unified()
     .use(remarkParse)
-    .use([remarkWikiLinks, remarkGfm, remarkMath, remarkMathOpeningText, remarkCallouts(callouts)])
+    .use([remarkWikiLinks, remarkGfm, remarkMath, remarkDisplayMath, remarkCallouts(callouts)])
     .use(remarkRehype, { allowDangerousHtml: true })
     .use(rehypeRawAsText)
     .use(rehypeKatexMarkup)

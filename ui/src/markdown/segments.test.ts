@@ -34,6 +34,8 @@ describe('splitSegments', () => {
     ['a quote', 'A paragraph of some length.\n\n', '> Quote\n'],
     ['after a closed fence', '```\ncode\n\nmore\n```\n\n', 'Next paragraph.\n'],
     ['after closed maths', '$$\nx\n\ny\n$$\n\n', 'Next paragraph.\n'],
+    ['after maths closed on its last line', '$$x\n\ny$$\n\n', 'Next paragraph.\n'],
+    ['after a one-line formula', '$$x^2$$\n\n', 'Next paragraph.\n'],
     ['after a closed comment', '<!--\n\nnote\n-->\n\n', 'Next paragraph.\n'],
   ])('cuts before %s after a blank line', (_name, block, after) => {
     expect(secondStart(block, after)?.startsWith(after)).toBe(true);
@@ -46,6 +48,7 @@ describe('splitSegments', () => {
     ['a line inside a fence', '```js\ncode\n\n', 'Next paragraph.\n```\n'],
     ['a line inside a tilde fence', '~~~\ncode\n\n', '```\nNext paragraph.\n~~~\n'],
     ['a line inside display maths', '$$\nx\n\n', 'Next paragraph.\n$$\n'],
+    ['a line inside maths opened with text', '$$\\begin{aligned}\nx\n\n', 'Next paragraph.\n\\end{aligned}$$\n'],
     ['a line inside an HTML block', '<pre>\n\n', 'Next paragraph.\n</pre>\n'],
     ['a line inside a comment', '<!--\n\n', 'Next paragraph.\n-->\n'],
   ])('does not cut before %s', (_name, block, after) => {

@@ -9,6 +9,8 @@
 // A document with link or footnote definitions is never cut, since a
 // definition anywhere changes what a reference everywhere means.
 
+import { classifyMathOpening, closesMathBlock, scanMathLine } from './mathLines';
+
 /**
  * The first segment is small, so that the top of the document paints at
  * once; the next ones grow to the size that keeps the parse linear without
@@ -26,7 +28,7 @@ export function growLimit(limit: number): number {
 const DEFINITION = /^ {0,3}\[(?:[^\\\]\n]|\\.)+\]:/m;
 const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
 const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})(.*)$/;
-const MATH_OPEN = /^ {0,3}(\${2,})([^$]*)$/;
+const MATH_OPEN = /^ {0,3}(\${2,})/;
 const HTML_END_MARKERS: Array<[RegExp, RegExp]> = [
   [/^ {0,3}<(?:script|pre|style|textarea)(?:\s|>|$)/i, /<\/(?:script|pre|style|textarea)>/i],
   [/^ {0,3}<!--/, /-->/],
@@ -35,7 +37,7 @@ const HTML_END_MARKERS: Array<[RegExp, RegExp]> = [
   [/^ {0,3}<!\[CDATA\[/, /\]\]>/],
 ];
 
-type Block = { kind: 'fence'; marker: string } | { kind: 'math'; marker: string } | { kind: 'html'; end: RegExp } | null;
+type Block = { kind: 'fence'; marker: string } | { kind: 'math'; size: number } | { kind: 'html'; end: RegExp } | null;
 
 function isBlank(line: string): boolean {
   return /^[ \t]*$/.test(line);
@@ -46,17 +48,16 @@ function closesFence(line: string, marker: string): boolean {
   return match !== null && match[1][0] === marker[0] && match[1].length >= marker.length;
 }
 
-function closesMath(line: string, marker: string): boolean {
-  const match = /^ {0,3}(\${2,})[ \t]*$/.exec(line);
-  return match !== null && match[1].length >= marker.length;
-}
-
 /** The block that `line` opens and that may hold blank lines, or null. */
 function opensBlock(line: string): Block {
   const fence = FENCE_OPEN.exec(line);
   if (fence && !(fence[1][0] === '`' && fence[2].includes('`'))) return { kind: 'fence', marker: fence[1] };
   const math = MATH_OPEN.exec(line);
-  if (math) return { kind: 'math', marker: math[1] };
+  if (math) {
+    // A formula closed on its own line, like a paragraph, holds no blank line.
+    const size = math[1].length;
+    return classifyMathOpening(size, scanMathLine(line, math[0].length)) === 'block' ? { kind: 'math', size } : null;
+  }
   for (const [start, end] of HTML_END_MARKERS) {
     if (!start.test(line)) continue;
     // An end marker on the opening line closes the block at once.
@@ -67,7 +68,7 @@ function opensBlock(line: string): Block {
 
 function closesBlock(block: NonNullable<Block>, line: string): boolean {
   if (block.kind === 'fence') return closesFence(line, block.marker);
-  if (block.kind === 'math') return closesMath(line, block.marker);
+  if (block.kind === 'math') return closesMathBlock(block.size, scanMathLine(line));
   return block.end.test(line);
 }
 
