@@ -1,7 +1,8 @@
 // Wiki-link chips, the backlinks tab and the graph view in the real window,
-// on a workspace with resolved, ambiguous and unresolved links.
+// on a workspace with resolved, ambiguous and unresolved links, and a note
+// deleted while the graph shows it.
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
@@ -17,6 +18,7 @@ const FIXTURE = {
   'a/Twin.md': '# Twin A\n\nBack to [[Alpha]].\n',
   'b/Twin.md': '# Twin B\n',
   'isolated.md': '# Isolated\n\nNo links at all.\n',
+  'gone.md': '# Gone\n\nDeleted while the graph is open.\n',
 };
 
 function manyNotes(count) {
@@ -201,6 +203,29 @@ describe('knowledge views in the application window', () => {
     await byLabel('选择主题').click();
     await find('theme-menu').findElement(By.css('[data-theme-id="orvane-light"]')).click();
     await byLabel('选择主题').click();
+  });
+
+  it('says on the node card that its note is gone, and keeps the graph open', async () => {
+    await openFromTree('gone.md', 'Gone');
+    await byLabel('打开关系图谱').click();
+    assert.equal(await graphCounts(), '1 节点 · 0 关系');
+    const container = await driver.wait(until.elementLocated(byTestId('graph-canvas')), 10000);
+    await driver.wait(until.elementLocated(By.css('[data-testid="graph-canvas"] canvas')), 10000);
+    await driver.actions().move({ origin: container }).click().perform();
+    const card = await driver.wait(until.elementLocated(byTestId('graph-node-card')), 10000);
+
+    rmSync(join(folder, 'gone.md'));
+    await card.findElement(By.xpath('.//button[normalize-space()="打开文档"]')).click();
+    try {
+      const alert = await driver.wait(until.elementLocated(By.css('[data-testid="graph-node-card"] [role="alert"]')), 10000);
+      assert.equal(await alert.getText(), 'Markdown 文件不存在');
+      assert.equal((await driver.findElements(byTestId('graph-canvas'))).length, 1);
+      await app.screenshot('knowledge-graph-card-gone');
+    } finally {
+      // The graph stays up after the failed open; the next test starts from the document side.
+      await byLabel('返回文档').click();
+    }
+    await waitForHeading('Gone');
   });
 
   it('notes a global graph cut at the node limit', async () => {

@@ -4,10 +4,12 @@ import type { GraphNode } from '../ipc/types';
 
 export interface GraphNodeCardProps {
   node: GraphNode;
+  /** Why the last open from this card failed, or null. */
+  error: string | null;
   onOpen: () => void;
 }
 
-export function GraphNodeCard({ node, onOpen }: GraphNodeCardProps) {
+export function GraphNodeCard({ node, error, onOpen }: GraphNodeCardProps) {
   return (
     <div
       className="absolute bottom-4 right-4 w-64 rounded-lg border border-border bg-panel p-3 shadow-xl"
@@ -27,6 +29,14 @@ export function GraphNodeCard({ node, onOpen }: GraphNodeCardProps) {
           打开文档
         </button>
       </div>
+      {error !== null && (
+        <p
+          role="alert"
+          className="mt-2 rounded border border-red-500/30 bg-red-500/10 px-2 py-1 text-[10px] text-red-600 dark:text-red-300"
+        >
+          {error}
+        </p>
+      )}
     </div>
   );
 }

@@ -1,11 +1,11 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { GraphNode, KnowledgeGraph } from '../ipc/types';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import type { GraphCanvasProps } from './GraphCanvas';
 
-vi.mock('../ipc/commands', () => ({ getKnowledgeGraph: vi.fn() }));
+vi.mock('../ipc/commands', () => ({ getKnowledgeGraph: vi.fn(), readMarkdown: vi.fn() }));
 
 // The canvas itself needs a real browser; here it only records what it was given.
 const canvases: GraphCanvasProps[] = [];
@@ -16,11 +16,13 @@ vi.mock('./GraphCanvas', () => ({
   },
 }));
 
-const { getKnowledgeGraph } = await import('../ipc/commands');
+const { getKnowledgeGraph, readMarkdown } = await import('../ipc/commands');
 const { GraphView } = await import('./GraphView');
 
 const openDocument = vi.fn(async (_path: string) => true);
 const onClose = vi.fn();
+// The store's own action: a failed read leaves its message in the store as it does in the page.
+const storeOpenDocument = useWorkspaceStore.getState().openDocument;
 
 function node(id: string, degree = 1): GraphNode {
   return { id, label: id.toUpperCase(), relativePath: `${id}.md`, degree, isCenter: false };
@@ -46,7 +48,7 @@ beforeEach(() => {
   vi.resetAllMocks();
   canvases.length = 0;
   openDocument.mockResolvedValue(true);
-  useWorkspaceStore.setState({ openDocument });
+  useWorkspaceStore.setState({ openDocument, activeDocument: null, documentState: 'idle', error: null });
 });
 afterEach(cleanup);
 
@@ -150,5 +152,64 @@ describe('GraphView', () => {
     expect(screen.queryByTestId('graph-node-card')).toBeNull();
     await settle();
     expect(new Set(canvases.map((props) => props.onNodeSelect)).size).toBe(1);
+  });
+});
+
+describe('GraphView card of a note that is gone', () => {
+  const GONE = { code: 'FILE_NOT_FOUND', message: 'Markdown 文件不存在' };
+  const pressOpen = () => act(async () => fireEvent.click(screen.getByRole('button', { name: '打开文档' })));
+  const cardAlert = () => within(screen.getByTestId('graph-node-card')).queryByRole('alert');
+  // As the canvas does: the tapped node is looked up in the graph it was given.
+  const select = (id: string) => {
+    const { data, onNodeSelect } = canvases.at(-1)!;
+    act(() => onNodeSelect(data.nodes.find((n) => n.id === id)!));
+  };
+
+  async function showCardOf(id: string) {
+    useWorkspaceStore.setState({ openDocument: storeOpenDocument });
+    vi.mocked(getKnowledgeGraph).mockResolvedValue(graph(['a', 'b']));
+    render(<GraphView centerDocumentId="a" onClose={onClose} />);
+    await settle();
+    select(id);
+  }
+
+  it('shows the failed read on the card and keeps the graph and the card open', async () => {
+    await showCardOf('b');
+    vi.mocked(readMarkdown).mockRejectedValueOnce(GONE);
+    await pressOpen();
+    expect(readMarkdown).toHaveBeenCalledWith('b.md');
+    expect(cardAlert()?.textContent).toBe('Markdown 文件不存在');
+    expect(onClose).not.toHaveBeenCalled();
+    expect(screen.getByTestId('canvas')).toBeTruthy();
+    expect(screen.getByTestId('graph-node-card').textContent).toBe('Bb.md连接度 1打开文档Markdown 文件不存在');
+  });
+
+  it.each([
+    ['another node is selected', async () => select('a')],
+    [
+      'the next try starts',
+      async () => {
+        vi.mocked(readMarkdown).mockReturnValueOnce(new Promise(() => {}));
+        await pressOpen();
+      },
+    ],
+  ])('drops the message when %s', async (_case, step) => {
+    await showCardOf('b');
+    vi.mocked(readMarkdown).mockRejectedValueOnce(GONE);
+    await pressOpen();
+    expect(cardAlert()).not.toBeNull();
+    await step();
+    expect(cardAlert()).toBeNull();
+  });
+
+  it('keeps a late failure off the card of the node selected since', async () => {
+    await showCardOf('b');
+    const read = deferred<never>();
+    vi.mocked(readMarkdown).mockReturnValueOnce(read.promise);
+    await pressOpen();
+    select('a');
+    await act(async () => read.reject(GONE));
+    expect(screen.getByTestId('graph-node-card').textContent).toContain('a.md');
+    expect(cardAlert()).toBeNull();
   });
 });

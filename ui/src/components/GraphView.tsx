@@ -17,6 +17,11 @@ export interface GraphViewProps {
 
 type GraphStatus = 'loading' | 'ready' | 'error';
 
+interface FailedOpen {
+  node: GraphNode;
+  message: string | null;
+}
+
 export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
   const theme = useThemeStore((state) => state.theme);
   const openDocument = useWorkspaceStore((state) => state.openDocument);
@@ -25,6 +30,7 @@ export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
   const [graph, setGraph] = useState<KnowledgeGraph | null>(null);
   const [selected, setSelected] = useState<GraphNode | null>(null);
   const [status, setStatus] = useState<GraphStatus>('loading');
+  const [failedOpen, setFailedOpen] = useState<FailedOpen | null>(null);
 
   useEffect(() => {
     setStatus('loading');
@@ -51,8 +57,12 @@ export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
     };
   }, [centerDocumentId, depth, mode]);
 
+  // A failed open leaves the graph up, where the document side's message can't
+  // be seen, so the card that was pressed carries the store's message instead.
   const openSelected = async (node: GraphNode) => {
+    setFailedOpen(null);
     if (await openDocument(node.relativePath)) onClose();
+    else setFailedOpen({ node, message: useWorkspaceStore.getState().error });
   };
 
   return (
@@ -90,7 +100,15 @@ export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
           </div>
         )}
       </div>
-      {selected && <GraphNodeCard node={selected} onOpen={() => void openSelected(selected)} />}
+      {selected && (
+        <GraphNodeCard
+          node={selected}
+          // Keyed to the node: a slow read that fails after another node was
+          // tapped belongs to the card that is gone, not to this one.
+          error={failedOpen?.node === selected ? failedOpen.message : null}
+          onOpen={() => void openSelected(selected)}
+        />
+      )}
     </div>
   );
 }
