@@ -39,12 +39,32 @@ async function drawingOf(elementId: string, source: string, theme: string): Prom
     mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: theme as 'dark' | 'default', fontFamily: 'inherit' });
     initialisedTheme = theme;
   }
-  const rendering = mermaid.render(elementId, source);
-  holdStyleOfDrawing(elementId);
-  const { svg, bindFunctions } = await rendering;
-  const drawing = { svg, elementId, bindFunctions };
-  drawings.set(key, drawing);
-  return drawing;
+  const bodyBefore = new Set(document.body.children);
+  try {
+    const rendering = mermaid.render(elementId, source);
+    holdStyleOfDrawing(elementId);
+    const { svg, bindFunctions } = await rendering;
+    const drawing = { svg, elementId, bindFunctions };
+    drawings.set(key, drawing);
+    return drawing;
+  } finally {
+    removeDrawingLeftovers(bodyBefore);
+  }
+}
+
+/**
+ * Mermaid draws in a box of its own at the end of the page body and takes it
+ * away only when the drawing succeeds; a failed one leaves it there with its
+ * error picture, and a failed text measurement leaves its SVG beside it. Each
+ * made the page taller than the window, and a scroll into view then shifted
+ * the whole shell up. The page puts nothing into the body but its root, so
+ * whatever came during the drawing goes, save the tooltip that every diagram
+ * shares.
+ */
+function removeDrawingLeftovers(bodyBefore: ReadonlySet<Element>) {
+  for (const element of [...document.body.children]) {
+    if (!bodyBefore.has(element) && !element.classList.contains('mermaidTooltip')) element.remove();
+  }
 }
 
 /**
