@@ -135,11 +135,15 @@ describe('MermaidDiagram', () => {
 
   it.each([
     ['an error', new Error('Parse error on line 2'), 'Parse error on line 2'],
+    ['an error whose message names no line of the source', new Error('svg element not in render tree'), 'svg element not in render tree'],
     ['anything else', 'broken', 'Mermaid 图表渲染失败'],
-  ])('shows the failure when drawing throws %s', async (_, failure, shown) => {
+  ])('shows the failure, then the source as written, when drawing throws %s', async (_, failure, message) => {
     mermaidMock.render.mockRejectedValueOnce(failure);
-    const { container } = render(<MermaidDiagram source={`graph TD\n  Broken ${shown}`} />);
-    await waitFor(() => expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe(shown));
+    // Indents, an empty line and trailing blanks are the user's and stay.
+    const source = `flowchart LR\n  First[FirstNodeMark] --> Second\n\n    Second -->  \n  ${message}`;
+    const { container } = render(<MermaidDiagram source={source} />);
+    await waitFor(() => expect(container.querySelector('pre.markdown-diagram-error')).not.toBeNull());
+    expect(container.querySelector('pre.markdown-diagram-error')!.textContent).toBe(`${message}\n\n${source}`);
     expect(container.querySelector('.markdown-diagram')).toBeNull();
   });
 

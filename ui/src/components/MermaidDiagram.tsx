@@ -12,6 +12,16 @@ export interface MermaidDiagramProps {
 
 const RENDER_FAILURE_TEXT = 'Mermaid 图表渲染失败';
 
+/**
+ * A diagram that could not be drawn. The library's message often names no
+ * line of the source ("svg element not in render tree", a line and column
+ * alone), so the source is shown under it: what the user wrote stays readable.
+ */
+interface DiagramFailure {
+  message: string;
+  source: string;
+}
+
 type MermaidModule = typeof import('mermaid');
 let mermaidModule: Promise<MermaidModule> | null = null;
 
@@ -101,7 +111,7 @@ function place(container: HTMLElement, drawing: Drawing, elementId: string) {
 export function MermaidDiagram({ source }: MermaidDiagramProps) {
   const elementId = `mermaid-${useId().replace(/[^a-zA-Z0-9-]/g, '')}`;
   const containerRef = useRef<HTMLDivElement>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [failure, setFailure] = useState<DiagramFailure | null>(null);
   // Mermaid bakes its colours into the SVG, so a diagram is drawn again when
   // the applied theme turns between light and dark.
   const appearance = useThemeStore((state) => state.theme.appearance);
@@ -119,8 +129,8 @@ export function MermaidDiagram({ source }: MermaidDiagramProps) {
           const theme = document.documentElement.classList.contains('dark') ? 'dark' : 'default';
           const drawing = await drawingOf(elementId, source, theme);
           if (current && containerRef.current) place(containerRef.current, drawing, elementId);
-        } catch (failure) {
-          if (current) setError(failure instanceof Error ? failure.message : RENDER_FAILURE_TEXT);
+        } catch (reason) {
+          if (current) setFailure({ message: reason instanceof Error ? reason.message : RENDER_FAILURE_TEXT, source });
         }
       },
     });
@@ -130,6 +140,6 @@ export function MermaidDiagram({ source }: MermaidDiagramProps) {
     };
   }, [source, elementId, appearance]);
 
-  if (error !== null) return <pre className="markdown-diagram-error">{error}</pre>;
+  if (failure !== null) return <pre className="markdown-diagram-error">{`${failure.message}\n\n${failure.source}`}</pre>;
   return <div ref={containerRef} className="markdown-diagram" aria-label="Mermaid 图表" />;
 }
