@@ -58,22 +58,24 @@ async function drawingOf(elementId: string, source: string, theme: string): Prom
     drawings.set(key, drawing);
     return drawing;
   } finally {
-    removeDrawingLeftovers(bodyBefore);
+    removeDrawingLeftovers(elementId, bodyBefore);
   }
 }
 
 /**
  * Mermaid draws in a box of its own at the end of the page body and takes it
  * away only when the drawing succeeds; a failed one leaves it there with its
- * error picture, and a failed text measurement leaves its SVG beside it. Each
- * made the page taller than the window, and a scroll into view then shifted
- * the whole shell up. The page puts nothing into the body but its root, so
- * whatever came during the drawing goes, save the tooltip that every diagram
- * shares.
+ * error picture, and a failed text measurement leaves its bare SVG beside it.
+ * Each made the page taller than the window, and a scroll into view then
+ * shifted the whole shell up. Only what mermaid itself puts there goes: its
+ * box or frame for this drawing, and any SVG that came meanwhile (the page
+ * never puts one into the body).
  */
-function removeDrawingLeftovers(bodyBefore: ReadonlySet<Element>) {
+function removeDrawingLeftovers(elementId: string, bodyBefore: ReadonlySet<Element>) {
+  const boxes = new Set([`d${elementId}`, `i${elementId}`]);
   for (const element of [...document.body.children]) {
-    if (!bodyBefore.has(element) && !element.classList.contains('mermaidTooltip')) element.remove();
+    if (bodyBefore.has(element)) continue;
+    if (boxes.has(element.id) || element instanceof SVGSVGElement) element.remove();
   }
 }
 
