@@ -1,7 +1,9 @@
 // Diagrams in the real window: a note of 300 small flowcharts scrolled from
 // top to bottom while the page keeps answering script calls, every diagram
-// drawn in the end; and two identical diagrams on one page, the second put
-// back from the first's drawing, each with its own ids and arrow heads.
+// drawn in the end; two identical diagrams on one page, the second put back
+// from the first's drawing, each with its own ids and arrow heads; and failed
+// diagrams opened again and again, leaving nothing behind in the page body
+// and showing what the user wrote under the library's message.
 // How long any task takes is the diagram benchmark's figure, not a test's.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
@@ -30,6 +32,21 @@ const KINDS = [
   '```mermaid\ngraph LR\n  K[Kinds é] --> L((Round))\n```',
 ].join('\n\n');
 
+// Three ways a drawing fails: a parse error, a diagram kind the library does
+// not know, and a message of a line break alone, whose measured size comes
+// back empty. Each leaves its drawing box in the body; the last also leaves
+// the SVG it measured in, and its message names nothing of the source.
+const FAILING_DIAGRAMS = [
+  {
+    source: 'flowchart LR\n  First[FirstNodeMark] --> Second\n  Second --> Third\n  Third --> Fourth\n  Fourth --> Fifth\n  Fifth -->',
+    message: /^Parse error on line \d+:\n[^]*got 'EOF'$/,
+  },
+  { source: 'notADiagram\n  Unknown --> Kind', message: /^No diagram type detected matching given configuration for text: notADiagram/ },
+  { source: 'sequenceDiagram\n  Alice->>Bob: <br>', message: /^svg element not in render tree$/ },
+];
+
+const FAILING = `# Failing\n\n${FAILING_DIAGRAMS.map(({ source }) => `\`\`\`mermaid\n${source}\n\`\`\`\n\n`).join('')}The last paragraph.\n`;
+
 const COLUMN = `document.querySelector('article.markdown-body').closest('section')`;
 
 /** The diagrams on the page now: how many there are and how many hold a drawing. */
@@ -48,7 +65,13 @@ describe('diagrams in the application window', () => {
     await driver.manage().setTimeouts({ script: 1800000 });
     await driver.manage().window().setRect({ width: 1200, height: 760 });
     await app.waitForStatus('ready', 60000);
-    const folder = makeFixture({ 'diagrams.md': diagramNote(COUNT), 'twins.md': TWINS, 'kinds.md': KINDS, 'start.md': '# Start\n' });
+    const folder = makeFixture({
+      'diagrams.md': diagramNote(COUNT),
+      'twins.md': TWINS,
+      'kinds.md': KINDS,
+      'failing.md': FAILING,
+      'start.md': '# Start\n',
+    });
     app.queueDialog(folder);
     await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
     await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="diagrams.md"]')), 30000);
@@ -161,5 +184,40 @@ describe('diagrams in the application window', () => {
     assert.match(kinds.drawn[0].text, /Fine 谢谢/);
     assert.match(kinds.drawn[3].text, /Kinds é/);
     await app.screenshot('diagrams-kinds');
+  });
+
+  it('leaves nothing of failed diagrams in the page body, and shows each one’s source under its message', async () => {
+    for (let opened = 0; opened < 4; opened += 1) {
+      await open('failing.md', 'Failing');
+      await driver.wait(() => driver.executeScript(DIAGRAMS_NOW).then(({ failed }) => failed === FAILING_DIAGRAMS.length), 30000);
+      if (opened < 3) await open('start.md', 'Start');
+    }
+    const page = await driver.executeScript(`
+      return { leftovers: [...document.body.children]
+                 .filter((element) => element.id !== 'root' && !element.classList.contains('mermaidTooltip'))
+                 .map((element) => element.localName + '#' + element.id),
+               drawingIds: document.querySelectorAll('[id^="dmermaid-"], [id^="imermaid-"]').length,
+               window: innerHeight, body: document.body.scrollHeight, page: document.documentElement.scrollHeight };`);
+    assert.deepEqual(page.leftovers, [], `nothing but the page's root and the shared tooltip is in the body: ${JSON.stringify(page)}`);
+    assert.equal(page.drawingIds, 0);
+    assert.ok(page.body <= page.window && page.page <= page.window, `the page is no taller than the window: ${JSON.stringify(page)}`);
+
+    const headerTop = await driver.executeScript(`
+      const last = [...document.querySelectorAll('article.markdown-body p')].at(-1);
+      last.scrollIntoView();
+      return document.querySelector('header').getBoundingClientRect().top;`);
+    assert.equal(headerTop, 0, 'the header stays at the top of the window');
+
+    const boxes = await driver.executeScript(
+      `return [...document.querySelectorAll('article.markdown-body pre.markdown-diagram-error')].map((box) => box.textContent);`,
+    );
+    assert.equal(boxes.length, FAILING_DIAGRAMS.length);
+    // The library's message, an empty line, then the source as written.
+    for (const [index, { source, message }] of FAILING_DIAGRAMS.entries()) {
+      assert.ok(boxes[index].endsWith(`\n\n${source}`), `box ${index} ends with its source: ${JSON.stringify(boxes[index])}`);
+      assert.match(boxes[index].slice(0, -source.length - 2), message);
+    }
+    assert.match(boxes[0], /FirstNodeMark/);
+    await app.screenshot('diagrams-failing');
   });
 });

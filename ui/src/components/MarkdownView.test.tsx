@@ -291,18 +291,18 @@ describe('MermaidDiagram', () => {
     expect(container.querySelector('code')?.textContent).toBe('graph TD\n');
   });
 
-  it('shows the failure message in place of the diagram', async () => {
+  it('shows the failure message and then the source in place of the diagram', async () => {
     mermaidMock.render.mockRejectedValue(new Error('Parse error on line 1'));
     const { container } = await renderView('```mermaid\nnot a diagram\n```');
     await diagramSettled(container);
-    expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe('Parse error on line 1');
+    expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe('Parse error on line 1\n\nnot a diagram');
   });
 
   it('uses the fixed text for a failure that is not an error object', async () => {
     mermaidMock.render.mockRejectedValue('nope');
     const { container } = await renderView('```mermaid\nx\n```');
     await diagramSettled(container);
-    expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe('Mermaid 图表渲染失败');
+    expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe('Mermaid 图表渲染失败\n\nx');
   });
 });
 

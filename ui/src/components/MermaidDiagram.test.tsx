@@ -135,11 +135,15 @@ describe('MermaidDiagram', () => {
 
   it.each([
     ['an error', new Error('Parse error on line 2'), 'Parse error on line 2'],
+    ['an error whose message names no line of the source', new Error('svg element not in render tree'), 'svg element not in render tree'],
     ['anything else', 'broken', 'Mermaid 图表渲染失败'],
-  ])('shows the failure when drawing throws %s', async (_, failure, shown) => {
+  ])('shows the failure, then the source as written, when drawing throws %s', async (_, failure, message) => {
     mermaidMock.render.mockRejectedValueOnce(failure);
-    const { container } = render(<MermaidDiagram source={`graph TD\n  Broken ${shown}`} />);
-    await waitFor(() => expect(container.querySelector('pre.markdown-diagram-error')?.textContent).toBe(shown));
+    // Indents, an empty line and trailing blanks are the user's and stay.
+    const source = `flowchart LR\n  First[FirstNodeMark] --> Second\n\n    Second -->  \n  ${message}`;
+    const { container } = render(<MermaidDiagram source={source} />);
+    await waitFor(() => expect(container.querySelector('pre.markdown-diagram-error')).not.toBeNull());
+    expect(container.querySelector('pre.markdown-diagram-error')!.textContent).toBe(`${message}\n\n${source}`);
     expect(container.querySelector('.markdown-diagram')).toBeNull();
   });
 
@@ -148,5 +152,87 @@ describe('MermaidDiagram', () => {
     unmount();
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(mermaidMock.render).not.toHaveBeenCalled();
+  });
+});
+
+describe('what drawing a diagram leaves in the page body', () => {
+  const SVG_NAMESPACE = 'http://www.w3.org/2000/svg';
+
+  type Outcome = 'drawn' | 'parse error' | 'measurement error' | 'thrown at once';
+
+  /**
+   * Draws as mermaid 11 does: the SVG goes into a box of its own at the end of
+   * the body, a tooltip element shared by every diagram comes on first use,
+   * and the box is taken away only when the drawing succeeds. A parse error
+   * leaves the box holding the error picture; a failed text measurement also
+   * leaves its own SVG in the body.
+   */
+  function drawLikeMermaid(outcome: Outcome, release: Promise<void> = Promise.resolve()) {
+    return (id: string) => {
+      if (outcome === 'thrown at once') throw new Error('Loading error.');
+      document.getElementById(`d${id}`)?.remove();
+      const box = document.createElement('div');
+      box.id = `d${id}`;
+      box.innerHTML = `<svg id="${id}"><g></g></svg>`;
+      document.body.appendChild(box);
+      return (async () => {
+        await release;
+        if (!document.querySelector('.mermaidTooltip')) {
+          const tooltip = document.createElement('div');
+          tooltip.className = 'mermaidTooltip';
+          document.body.appendChild(tooltip);
+        }
+        if (outcome === 'measurement error') {
+          document.body.appendChild(document.createElementNS(SVG_NAMESPACE, 'svg'));
+          throw new Error('svg element not in render tree');
+        }
+        if (outcome === 'parse error') {
+          box.querySelector('svg')!.innerHTML = '<text>Syntax error in text</text>';
+          throw new Error('Parse error on line 7:');
+        }
+        const svg = box.innerHTML;
+        box.remove();
+        return { svg };
+      })();
+    };
+  }
+
+  const bodyNow = () => [...document.body.children].map((element) => `${element.localName}#${element.id}.${element.className}`);
+  const settled = (container: HTMLElement) =>
+    waitFor(() => expect(container.querySelector('.markdown-diagram svg, pre.markdown-diagram-error')).not.toBeNull());
+
+  // Each case starts from an empty body, whatever an earlier one left there.
+  afterEach(() => document.body.replaceChildren());
+
+  it.each<[string, Outcome, number, string[]]>([
+    // A drawing is kept, so the same note opened again is not drawn again.
+    ['it is drawn', 'drawn', 1, ['div#.mermaidTooltip']],
+    // A failure is never kept: each opening draws it again.
+    ['it fails to parse', 'parse error', 4, ['div#.mermaidTooltip']],
+    ['a text measurement fails', 'measurement error', 4, ['div#.mermaidTooltip']],
+    ['the library fails before making its box', 'thrown at once', 4, []],
+  ])('holds nothing of the drawing once %s, however often its note is opened', async (_, outcome, drawnTimes, body) => {
+    mermaidMock.render.mockImplementation(drawLikeMermaid(outcome));
+    for (let opened = 0; opened < 4; opened += 1) {
+      const { container } = render(<MermaidDiagram source={`flowchart LR\n  A[${outcome}] -->`} />);
+      await settled(container);
+      cleanup();
+    }
+    expect(mermaidMock.render).toHaveBeenCalledTimes(drawnTimes);
+    expect(bodyNow()).toEqual(body);
+  });
+
+  it('holds nothing of a failed drawing whose diagram left while it was drawn', async () => {
+    let release!: () => void;
+    mermaidMock.render.mockImplementation(drawLikeMermaid('parse error', new Promise<void>((resolve) => (release = resolve))));
+    const { unmount } = render(<MermaidDiagram source={'flowchart LR\n  Left[While drawn] -->'} />);
+    await waitFor(() => expect(mermaidMock.render).toHaveBeenCalledTimes(1));
+    const [id] = mermaidMock.render.mock.calls[0] as [string];
+    expect(document.getElementById(`d${id}`)).not.toBeNull();
+    unmount();
+    release();
+    await waitFor(() => expect(document.getElementById(`d${id}`)).toBeNull());
+    cleanup();
+    expect(bodyNow()).toEqual(['div#.mermaidTooltip']);
   });
 });

@@ -12,6 +12,16 @@ export interface MermaidDiagramProps {
 
 const RENDER_FAILURE_TEXT = 'Mermaid 图表渲染失败';
 
+/**
+ * A diagram that could not be drawn. The library's message often names no
+ * line of the source ("svg element not in render tree", a line and column
+ * alone), so the source is shown under it: what the user wrote stays readable.
+ */
+interface DiagramFailure {
+  message: string;
+  source: string;
+}
+
 type MermaidModule = typeof import('mermaid');
 let mermaidModule: Promise<MermaidModule> | null = null;
 
@@ -39,12 +49,34 @@ async function drawingOf(elementId: string, source: string, theme: string): Prom
     mermaid.initialize({ startOnLoad: false, securityLevel: 'strict', theme: theme as 'dark' | 'default', fontFamily: 'inherit' });
     initialisedTheme = theme;
   }
-  const rendering = mermaid.render(elementId, source);
-  holdStyleOfDrawing(elementId);
-  const { svg, bindFunctions } = await rendering;
-  const drawing = { svg, elementId, bindFunctions };
-  drawings.set(key, drawing);
-  return drawing;
+  const bodyBefore = new Set(document.body.children);
+  try {
+    const rendering = mermaid.render(elementId, source);
+    holdStyleOfDrawing(elementId);
+    const { svg, bindFunctions } = await rendering;
+    const drawing = { svg, elementId, bindFunctions };
+    drawings.set(key, drawing);
+    return drawing;
+  } finally {
+    removeDrawingLeftovers(elementId, bodyBefore);
+  }
+}
+
+/**
+ * Mermaid draws in a box of its own at the end of the page body and takes it
+ * away only when the drawing succeeds; a failed one leaves it there with its
+ * error picture, and a failed text measurement leaves its bare SVG beside it.
+ * Each made the page taller than the window, and a scroll into view then
+ * shifted the whole shell up. Only what mermaid itself puts there goes: its
+ * box or frame for this drawing, and any SVG that came meanwhile (the page
+ * never puts one into the body).
+ */
+function removeDrawingLeftovers(elementId: string, bodyBefore: ReadonlySet<Element>) {
+  const boxes = new Set([`d${elementId}`, `i${elementId}`]);
+  for (const element of [...document.body.children]) {
+    if (bodyBefore.has(element)) continue;
+    if (boxes.has(element.id) || element instanceof SVGSVGElement) element.remove();
+  }
 }
 
 /**
@@ -81,7 +113,7 @@ function place(container: HTMLElement, drawing: Drawing, elementId: string) {
 export function MermaidDiagram({ source }: MermaidDiagramProps) {
   const elementId = `mermaid-${useId().replace(/[^a-zA-Z0-9-]/g, '')}`;
   const containerRef = useRef<HTMLDivElement>(null);
-  const [error, setError] = useState<string | null>(null);
+  const [failure, setFailure] = useState<DiagramFailure | null>(null);
   // Mermaid bakes its colours into the SVG, so a diagram is drawn again when
   // the applied theme turns between light and dark.
   const appearance = useThemeStore((state) => state.theme.appearance);
@@ -99,8 +131,8 @@ export function MermaidDiagram({ source }: MermaidDiagramProps) {
           const theme = document.documentElement.classList.contains('dark') ? 'dark' : 'default';
           const drawing = await drawingOf(elementId, source, theme);
           if (current && containerRef.current) place(containerRef.current, drawing, elementId);
-        } catch (failure) {
-          if (current) setError(failure instanceof Error ? failure.message : RENDER_FAILURE_TEXT);
+        } catch (reason) {
+          if (current) setFailure({ message: reason instanceof Error ? reason.message : RENDER_FAILURE_TEXT, source });
         }
       },
     });
@@ -110,6 +142,6 @@ export function MermaidDiagram({ source }: MermaidDiagramProps) {
     };
   }, [source, elementId, appearance]);
 
-  if (error !== null) return <pre className="markdown-diagram-error">{error}</pre>;
+  if (failure !== null) return <pre className="markdown-diagram-error">{`${failure.message}\n\n${failure.source}`}</pre>;
   return <div ref={containerRef} className="markdown-diagram" aria-label="Mermaid 图表" />;
 }
