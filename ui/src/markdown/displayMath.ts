@@ -110,7 +110,7 @@ function tokenizeDisplayMath(this: TokenizeContext, effects: Effects, ok: State,
       effects.enter('whitespace');
       return consumeSpace(code);
     }
-    return openingText(code);
+    return lineText(code);
   }
 
   function consumeSpace(code: Code): State | undefined {
@@ -119,14 +119,7 @@ function tokenizeDisplayMath(this: TokenizeContext, effects: Effects, ok: State,
       return consumeSpace;
     }
     effects.exit('whitespace');
-    return openingText(code);
-  }
-
-  function openingText(code: Code): State | undefined {
-    if (closer !== null) return valueUpTo(closer)(code);
-    if (isLineEnd(code)) return lineEnded(code);
-    effects.enter('mathFlowValue');
-    return contentChunk(code);
+    return lineText(code);
   }
 
   function take(code: Code) {
@@ -229,6 +222,7 @@ function tokenizeDisplayMath(this: TokenizeContext, effects: Effects, ok: State,
     return lineText(code);
   }
 
+  /** The formula's text on this line, up to the closing run if the line has one. */
   function lineText(code: Code): State | undefined {
     if (closer !== null) return valueUpTo(closer)(code);
     if (isLineEnd(code)) return lineEnded(code);
