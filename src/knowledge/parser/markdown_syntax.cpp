@@ -503,6 +503,14 @@ bool html_block_ends(int kind, std::string_view content, std::size_t from) {
   }
 }
 
+namespace {
+
+// The runs of two or more unescaped dollars on a line of display maths.
+struct MathLineRuns {
+  bool inner = false;           // such a run with more text after it
+  std::size_t closing_run = 0;  // the length of the one that ends the line; 0 for none
+};
+
 MathLineRuns scan_math_line(std::string_view text) {
   MathLineRuns runs;
   std::size_t run = 0;
@@ -539,8 +547,6 @@ MathLineRuns scan_math_line(std::string_view text) {
   runs.closing_run = run >= 2 ? run : pending;
   return runs;
 }
-
-namespace {
 
 // The display maths fence opened by `run` dollars with `rest` after them on the line.
 Fence opening_math_fence(std::size_t run, std::string_view rest) {

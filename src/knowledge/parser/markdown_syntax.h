@@ -110,13 +110,6 @@ struct Fence {
 Fence opening_fence(std::string_view content);
 bool closes_fence(const Fence& fence, std::string_view content);
 
-// The runs of two or more unescaped dollars on a line of display maths.
-struct MathLineRuns {
-  bool inner = false;           // such a run with more text after it
-  std::size_t closing_run = 0;  // the length of the one that ends the line; 0 for none
-};
-MathLineRuns scan_math_line(std::string_view text);
-
 bool is_atx_heading(std::string_view content);
 bool is_thematic_break(std::string_view content);
 // Where the text of a bullet or ordered list item that `content` opens

@@ -7,7 +7,7 @@
 // This construct takes the place of that one and speaks its tokens, so the
 // maths extension's tree builder makes the same `math` node of it, and inline
 // maths is left as it was.
-import type { Code, Construct, Effects, Extension, State, TokenizeContext } from 'micromark-util-types';
+import type { Code, Construct, Effects, Extension, State, TokenizeContext, TokenType } from 'micromark-util-types';
 import type { Processor } from 'unified';
 
 import { classifyMathOpening, closesMathBlock, MathLineScan, type MathCloser, type MathLineScanResult } from './mathLines';
@@ -73,6 +73,8 @@ function tokenizeDisplayMath(this: TokenizeContext, effects: Effects, ok: State,
   let position = 0;
   let closer: MathCloser | null = null;
 
+  // Content lines lose as much indentation as the opening line had.
+  const prefix = tokenWhile('linePrefix', (code) => isSpace(code) && position < initialSize, lineText);
   return start;
 
   function start(code: Code): State | undefined {
@@ -102,93 +104,45 @@ function tokenizeDisplayMath(this: TokenizeContext, effects: Effects, ok: State,
     if (self.interrupt) return ok(code);
     position = 0;
     closer = opening === 'line' ? rest.closer : null;
-    return openingSpace(code);
+    return tokenWhile('whitespace', isSpace, lineText)(code);
   }
 
-  function openingSpace(code: Code): State | undefined {
-    if (isSpace(code)) {
-      effects.enter('whitespace');
-      return consumeSpace(code);
-    }
-    return lineText(code);
-  }
-
-  function consumeSpace(code: Code): State | undefined {
-    if (isSpace(code)) {
-      take(code);
-      return consumeSpace;
-    }
-    effects.exit('whitespace');
-    return lineText(code);
-  }
-
-  function take(code: Code) {
-    effects.consume(code);
-    position += 1;
+  /**
+   * Reads codes as one token of `type` for as long as `more` holds (no token
+   * at all when it holds for none), then goes on with `next`. Counts them in
+   * `position`, as the line scan counted them.
+   */
+  function tokenWhile(type: TokenType, more: (code: Code) => boolean, next: State): State {
+    const inside: State = (code) => {
+      if (more(code)) {
+        effects.consume(code);
+        position += 1;
+        return inside;
+      }
+      effects.exit(type);
+      return next(code);
+    };
+    return (code) => {
+      if (!more(code)) return next(code);
+      effects.enter(type);
+      return inside(code);
+    };
   }
 
   /** The rest of a closing line: the formula's last line, then the closing run. */
   function valueUpTo(run: MathCloser): State {
-    const value: State = (code) => {
-      if (position < run.valueEnd) {
-        take(code);
-        return value;
-      }
-      effects.exit('mathFlowValue');
-      return gap(code);
+    const closeFence: State = (code) => {
+      effects.exit('mathFlowFence');
+      return after(code);
     };
-    const gap: State = (code) => {
-      if (position < run.start) {
-        effects.enter('whitespace');
-        return gapSpace(code);
-      }
-      return fenceStart(code);
-    };
-    const gapSpace: State = (code) => {
-      if (position < run.start) {
-        take(code);
-        return gapSpace;
-      }
-      effects.exit('whitespace');
-      return fenceStart(code);
-    };
-    const fenceStart: State = (code) => {
-      effects.enter('mathFlowFence');
-      effects.enter('mathFlowFenceSequence');
-      return fence(code);
-    };
+    const trailing = tokenWhile('whitespace', isSpace, closeFence);
+    const sequence = tokenWhile('mathFlowFenceSequence', () => position < run.start + run.length, trailing);
     const fence: State = (code) => {
-      if (position < run.start + run.length) {
-        take(code);
-        return fence;
-      }
-      effects.exit('mathFlowFenceSequence');
-      return trailing(code);
+      effects.enter('mathFlowFence');
+      return sequence(code);
     };
-    const trailing: State = (code) => {
-      if (isSpace(code)) {
-        effects.enter('whitespace');
-        return trailingSpace(code);
-      }
-      effects.exit('mathFlowFence');
-      return after(code);
-    };
-    const trailingSpace: State = (code) => {
-      if (isSpace(code)) {
-        effects.consume(code);
-        return trailingSpace;
-      }
-      effects.exit('whitespace');
-      effects.exit('mathFlowFence');
-      return after(code);
-    };
-    return (code) => {
-      if (position < run.valueEnd) {
-        effects.enter('mathFlowValue');
-        return value(code);
-      }
-      return gap(code);
-    };
+    const gap = tokenWhile('whitespace', () => position < run.start, fence);
+    return tokenWhile('mathFlowValue', () => position < run.valueEnd, gap);
   }
 
   function lineEnded(code: Code): State | undefined {
@@ -205,21 +159,7 @@ function tokenizeDisplayMath(this: TokenizeContext, effects: Effects, ok: State,
     const line = scanner.result();
     position = 0;
     closer = closesMathBlock(sizeOpen, line) ? line.closer : null;
-    if (initialSize > 0 && isSpace(code)) {
-      effects.enter('linePrefix');
-      return prefix(code);
-    }
-    return lineText(code);
-  }
-
-  // Content lines lose as much indentation as the opening line had.
-  function prefix(code: Code): State | undefined {
-    if (isSpace(code) && position < initialSize) {
-      take(code);
-      return prefix;
-    }
-    effects.exit('linePrefix');
-    return lineText(code);
+    return prefix(code);
   }
 
   /** The formula's text on this line, up to the closing run if the line has one. */
