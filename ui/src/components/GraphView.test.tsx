@@ -193,6 +193,13 @@ describe('GraphView card of a note that is gone', () => {
         await pressOpen();
       },
     ],
+    [
+      'an open from the tree starts',
+      async () => {
+        vi.mocked(readMarkdown).mockReturnValueOnce(new Promise(() => {}));
+        act(() => void useWorkspaceStore.getState().openDocument('a.md'));
+      },
+    ],
   ])('drops the message when %s', async (_case, step) => {
     await showCardOf('b');
     vi.mocked(readMarkdown).mockRejectedValueOnce(GONE);
