@@ -220,6 +220,8 @@ describe('knowledge views in the application window', () => {
       const alert = await driver.wait(until.elementLocated(By.css('[data-testid="graph-node-card"] [role="alert"]')), 10000);
       assert.equal(await alert.getText(), 'Markdown 文件不存在');
       assert.equal((await driver.findElements(byTestId('graph-canvas'))).length, 1);
+      // Told once, on the card that was pressed: not again over the graph.
+      assert.equal((await driver.findElements(By.css('[data-testid="graph-view"] [role="alert"]'))).length, 1);
       await app.screenshot('knowledge-graph-card-gone');
     } finally {
       // The graph stays up after the failed open; the next test starts from the document side.

@@ -1,11 +1,11 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { GraphNode, KnowledgeGraph } from '../ipc/types';
+import type { GraphNode, KnowledgeGraph, WorkspaceInfo } from '../ipc/types';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import type { GraphCanvasProps } from './GraphCanvas';
 
-vi.mock('../ipc/commands', () => ({ getKnowledgeGraph: vi.fn(), readMarkdown: vi.fn() }));
+vi.mock('../ipc/commands', () => ({ getKnowledgeGraph: vi.fn(), readMarkdown: vi.fn(), pickAndOpenWorkspace: vi.fn() }));
 
 // The canvas itself needs a real browser; here it only records what it was given.
 const canvases: GraphCanvasProps[] = [];
@@ -16,7 +16,7 @@ vi.mock('./GraphCanvas', () => ({
   },
 }));
 
-const { getKnowledgeGraph, readMarkdown } = await import('../ipc/commands');
+const { getKnowledgeGraph, pickAndOpenWorkspace, readMarkdown } = await import('../ipc/commands');
 const { GraphView } = await import('./GraphView');
 
 const openDocument = vi.fn(async (_path: string) => true);
@@ -48,7 +48,7 @@ beforeEach(() => {
   vi.resetAllMocks();
   canvases.length = 0;
   openDocument.mockResolvedValue(true);
-  useWorkspaceStore.setState({ openDocument, activeDocument: null, documentState: 'idle', error: null });
+  useWorkspaceStore.setState({ openDocument, workspace: null, activeDocument: null, documentState: 'idle', error: null, failedRead: null });
 });
 afterEach(cleanup);
 
@@ -193,6 +193,13 @@ describe('GraphView card of a note that is gone', () => {
         await pressOpen();
       },
     ],
+    [
+      'an open from the tree starts',
+      async () => {
+        vi.mocked(readMarkdown).mockReturnValueOnce(new Promise(() => {}));
+        act(() => void useWorkspaceStore.getState().openDocument('a.md'));
+      },
+    ],
   ])('drops the message when %s', async (_case, step) => {
     await showCardOf('b');
     vi.mocked(readMarkdown).mockRejectedValueOnce(GONE);
@@ -211,5 +218,128 @@ describe('GraphView card of a note that is gone', () => {
     await act(async () => read.reject(GONE));
     expect(screen.getByTestId('graph-node-card').textContent).toContain('a.md');
     expect(cardAlert()).toBeNull();
+  });
+});
+
+describe('GraphView across folder opens', () => {
+  const FOLDER_A: WorkspaceInfo = { id: 'a', name: 'A', path: '/tmp/A', files: [], markdownCount: 2 };
+  const FOLDER_B: WorkspaceInfo = { id: 'b', name: 'B', path: '/tmp/B', files: [], markdownCount: 3 };
+
+  it.each([
+    // Each successful open hands the store a new record, even of the same folder.
+    ['another folder', FOLDER_B],
+    ['the same folder read again', { ...FOLDER_A }],
+  ])('loads the graph again when %s opens, and closes the card', async (_case, opened) => {
+    useWorkspaceStore.setState({ workspace: FOLDER_A });
+    vi.mocked(getKnowledgeGraph).mockResolvedValueOnce(graph(['index', 'x'])).mockResolvedValueOnce(graph(['index', 'y', 'z', 'w']));
+    render(<GraphView centerDocumentId={null} onClose={onClose} />);
+    await settle();
+    act(() => canvases.at(-1)!.onNodeSelect(node('x')));
+    expect(screen.getByTestId('graph-node-card')).toBeTruthy();
+
+    act(() => useWorkspaceStore.setState({ workspace: opened }));
+    expect(screen.queryByTestId('graph-node-card')).toBeNull();
+    await settle();
+    expect(vi.mocked(getKnowledgeGraph).mock.calls).toEqual([
+      [null, 1, 1000],
+      [null, 1, 1000],
+    ]);
+    expect(screen.getByTestId('canvas').textContent).toBe('index,y,z,w');
+    expect(screen.getByText('4 节点 · 0 关系')).toBeTruthy();
+  });
+
+  it('turns a local graph global once for the new folder, dropping the old folder late answer', async () => {
+    useWorkspaceStore.setState({ workspace: FOLDER_A });
+    const old = deferred<KnowledgeGraph>();
+    vi.mocked(getKnowledgeGraph).mockReturnValueOnce(old.promise).mockResolvedValueOnce(graph(['y', 'z']));
+    const { rerender } = render(<GraphView centerDocumentId="index-a" onClose={onClose} />);
+    // The shell hands over the closed document and the store the new folder in one render.
+    act(() => {
+      useWorkspaceStore.setState({ workspace: FOLDER_B, activeDocument: null });
+      rerender(<GraphView centerDocumentId={null} onClose={onClose} />);
+    });
+    await act(async () => old.resolve(graph(['index', 'x'])));
+    await settle();
+    expect(vi.mocked(getKnowledgeGraph).mock.calls).toEqual([
+      ['index-a', 1, 150],
+      [null, 1, 1000],
+    ]);
+    expect(screen.getByTestId('canvas').textContent).toBe('y,z');
+    expect(screen.getByRole('button', { name: '全局' }).className).toContain('bg-panel shadow-sm');
+  });
+
+  it('leaves the graph alone when the folder dialog is cancelled', async () => {
+    useWorkspaceStore.setState({ workspace: FOLDER_A });
+    vi.mocked(getKnowledgeGraph).mockResolvedValue(graph(['index', 'x']));
+    vi.mocked(pickAndOpenWorkspace).mockResolvedValue(null);
+    render(<GraphView centerDocumentId={null} onClose={onClose} />);
+    await settle();
+    await act(() => useWorkspaceStore.getState().openWorkspace());
+    expect(getKnowledgeGraph).toHaveBeenCalledTimes(1);
+    expect(screen.getByTestId('canvas').textContent).toBe('index,x');
+  });
+});
+
+describe('GraphView after a failed open from elsewhere', () => {
+  const GONE = { code: 'FILE_NOT_FOUND', message: 'Markdown 文件不存在' };
+  const line = () => screen.queryByTestId('graph-open-error');
+  // A click in the file tree or the backlinks panel: the store's action, from outside the graph.
+  const openElsewhere = (path: string) => act(() => useWorkspaceStore.getState().openDocument(path));
+
+  async function showGraph() {
+    useWorkspaceStore.setState({ openDocument: storeOpenDocument });
+    vi.mocked(getKnowledgeGraph).mockResolvedValue(graph(['hub', 'kept', 'gone']));
+    render(<GraphView centerDocumentId="hub" onClose={onClose} />);
+    await settle();
+  }
+
+  it('names the file in the graph view and keeps the graph as it was', async () => {
+    await showGraph();
+    expect(line()).toBeNull();
+    vi.mocked(readMarkdown).mockRejectedValueOnce(GONE);
+    await openElsewhere('notes/gone.md');
+    expect(line()?.getAttribute('role')).toBe('alert');
+    expect(line()?.textContent).toBe('Markdown 文件不存在：notes/gone.md');
+    expect(getKnowledgeGraph).toHaveBeenCalledTimes(1);
+    expect(screen.getByTestId('canvas').textContent).toBe('hub,kept,gone');
+    expect(canvases.at(-1)!.data).toBe(canvases[0].data);
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a document', () => void useWorkspaceStore.getState().openDocument('kept.md')],
+    ['a folder', () => void useWorkspaceStore.getState().openWorkspace()],
+  ])('drops the message as soon as %s starts opening', async (_case, start) => {
+    await showGraph();
+    vi.mocked(readMarkdown).mockRejectedValueOnce(GONE).mockReturnValueOnce(new Promise(() => {}));
+    vi.mocked(pickAndOpenWorkspace).mockReturnValue(new Promise(() => {}));
+    await openElsewhere('gone.md');
+    expect(line()).not.toBeNull();
+    act(start);
+    expect(line()).toBeNull();
+  });
+
+  it('puts a failure from elsewhere in the line, not on the open card, and the card own failure only on the card', async () => {
+    await showGraph();
+    act(() => canvases.at(-1)!.onNodeSelect(node('kept')));
+    const cardAlert = () => within(screen.getByTestId('graph-node-card')).queryByRole('alert');
+
+    // The tree's read is still out when the card's button is pressed, and fails after.
+    const treeRead = deferred<never>();
+    const cardRead = deferred<never>();
+    vi.mocked(readMarkdown).mockReturnValueOnce(treeRead.promise).mockReturnValueOnce(cardRead.promise);
+    const treeOpen = useWorkspaceStore.getState().openDocument('gone.md');
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '打开文档' })));
+    await act(async () => {
+      treeRead.reject(GONE);
+      await treeOpen;
+    });
+    expect(line()?.textContent).toBe('Markdown 文件不存在：gone.md');
+    expect(cardAlert()).toBeNull();
+
+    await act(async () => cardRead.reject(GONE));
+    expect(cardAlert()?.textContent).toBe('Markdown 文件不存在');
+    expect(line()).toBeNull();
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
   });
 });

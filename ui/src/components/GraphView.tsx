@@ -5,7 +5,7 @@ import { getKnowledgeGraph } from '../ipc/commands';
 import type { GraphNode, KnowledgeGraph } from '../ipc/types';
 import { graphRequestFor, type GraphMode } from '../markdown/graphModel';
 import { useThemeStore } from '../stores/themeStore';
-import { useWorkspaceStore } from '../stores/workspaceStore';
+import { useWorkspaceStore, type FailedRead } from '../stores/workspaceStore';
 import { GraphCanvas } from './GraphCanvas';
 import { GraphHeader } from './GraphHeader';
 import { GraphNodeCard } from './GraphNodeCard';
@@ -19,12 +19,36 @@ type GraphStatus = 'loading' | 'ready' | 'error';
 
 interface FailedOpen {
   node: GraphNode;
-  message: string | null;
+  failure: FailedRead | null;
+}
+
+/**
+ * Laid over the top of the graph rather than above it: the canvas is sized
+ * when it is built, and a line that pushed it down would cut off its bottom.
+ * The fitted graph keeps a margin there, so no node starts out beneath it.
+ */
+function GraphOpenErrorLine({ failure }: { failure: FailedRead }) {
+  return (
+    <div className="absolute inset-x-0 top-0 z-10 bg-canvas">
+      <p
+        role="alert"
+        data-testid="graph-open-error"
+        className="break-words border-b border-red-500/30 bg-red-500/10 px-4 py-2 text-xs text-red-600 dark:text-red-300"
+      >
+        {failure.message}：{failure.relativePath}
+      </p>
+    </div>
+  );
 }
 
 export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
   const theme = useThemeStore((state) => state.theme);
   const openDocument = useWorkspaceStore((state) => state.openDocument);
+  // A new object on every successful folder open, the same folder read again
+  // included: with no document open the centre stays null across folders, so
+  // only this tells the graph that the back end now holds another one.
+  const workspace = useWorkspaceStore((state) => state.workspace);
+  const failedRead = useWorkspaceStore((state) => state.failedRead);
   const [mode, setMode] = useState<GraphMode>(centerDocumentId !== null ? 'local' : 'global');
   const [depth, setDepth] = useState(1);
   const [graph, setGraph] = useState<KnowledgeGraph | null>(null);
@@ -55,15 +79,18 @@ export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
     return () => {
       current = false;
     };
-  }, [centerDocumentId, depth, mode]);
+  }, [centerDocumentId, depth, mode, workspace]);
 
   // A failed open leaves the graph up, where the document side's message can't
-  // be seen, so the card that was pressed carries the store's message instead.
+  // be seen, so the graph shows the store's failure itself until the next open
+  // starts: on the card when its button started the read, else in a line that
+  // names the file (a click in the tree or the backlinks panel).
   const openSelected = async (node: GraphNode) => {
     setFailedOpen(null);
     if (await openDocument(node.relativePath)) onClose();
-    else setFailedOpen({ node, message: useWorkspaceStore.getState().error });
+    else setFailedOpen({ node, failure: useWorkspaceStore.getState().failedRead });
   };
+  const cardFailed = failedRead !== null && failedOpen?.failure === failedRead;
 
   return (
     <div className="relative flex h-full min-h-0 flex-col bg-canvas" data-testid="graph-view" data-status={status}>
@@ -77,6 +104,7 @@ export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
         onClose={onClose}
       />
       <div className="relative min-h-0 flex-1">
+        {failedRead !== null && !cardFailed && <GraphOpenErrorLine failure={failedRead} />}
         {status === 'loading' && (
           <div className="grid h-full place-items-center text-xs text-muted">
             <span className="flex items-center gap-2">
@@ -105,7 +133,7 @@ export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
           node={selected}
           // Keyed to the node: a slow read that fails after another node was
           // tapped belongs to the card that is gone, not to this one.
-          error={failedOpen?.node === selected ? failedOpen.message : null}
+          error={cardFailed && failedOpen?.node === selected ? failedRead.message : null}
           onOpen={() => void openSelected(selected)}
         />
       )}

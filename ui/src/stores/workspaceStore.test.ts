@@ -57,6 +57,13 @@ describe('openWorkspace', () => {
     expect(useWorkspaceStore.getState()).toMatchObject({ workspace: workspace('old'), workspaceState: 'idle', error: null });
   });
 
+  it('forgets a failed read as soon as a folder starts opening', async () => {
+    useWorkspaceStore.setState({ error: 'Markdown 文件不存在', failedRead: { relativePath: 'gone.md', message: 'Markdown 文件不存在' } });
+    commands.pickAndOpenWorkspace.mockReturnValue(new Promise(() => {}));
+    void useWorkspaceStore.getState().openWorkspace();
+    expect(useWorkspaceStore.getState()).toMatchObject({ error: null, failedRead: null });
+  });
+
   it.each([
     ['an AppError', { code: 'WORKSPACE_UNAVAILABLE', message: '无法访问所选工作区' }, '无法访问所选工作区'],
     ['a dispatcher rejection', 'unknown command', '操作失败，请稍后重试'],
@@ -71,6 +78,7 @@ describe('openWorkspace', () => {
       activeDocument: shown,
       workspaceState: 'error',
       error: message,
+      failedRead: null,
     });
   });
 });
@@ -78,26 +86,48 @@ describe('openWorkspace', () => {
 describe('openDocument', () => {
   it('keeps the shown document while loading and replaces it on success', async () => {
     const shown = markdownDocument('a.md');
-    useWorkspaceStore.setState({ activeDocument: shown, documentState: 'ready', error: 'old' });
+    useWorkspaceStore.setState({ activeDocument: shown, documentState: 'ready', error: 'old', failedRead: { relativePath: 'x.md', message: 'old' } });
     const answer = deferred<MarkdownDocument>();
     commands.readMarkdown.mockReturnValue(answer.promise);
     const opening = useWorkspaceStore.getState().openDocument('b.md');
-    expect(useWorkspaceStore.getState()).toMatchObject({ activeDocument: shown, documentState: 'loading', error: null });
+    expect(useWorkspaceStore.getState()).toMatchObject({ activeDocument: shown, documentState: 'loading', error: null, failedRead: null });
     expect(commands.readMarkdown).toHaveBeenCalledWith('b.md');
     answer.resolve(markdownDocument('b.md'));
     await expect(opening).resolves.toBe(true);
     expect(useWorkspaceStore.getState()).toMatchObject({ activeDocument: markdownDocument('b.md'), documentState: 'ready' });
   });
 
-  it('keeps the old document and records the message when the read fails', async () => {
+  it('keeps the old document and records the message and the file when the read fails', async () => {
     const shown = markdownDocument('a.md');
     useWorkspaceStore.setState({ activeDocument: shown, documentState: 'ready' });
     commands.readMarkdown.mockRejectedValue({ code: 'FILE_TOO_LARGE', message: 'Markdown 文件超过 20 MB 限制' });
-    await expect(useWorkspaceStore.getState().openDocument('big.md')).resolves.toBe(false);
+    await expect(useWorkspaceStore.getState().openDocument('notes/big.md')).resolves.toBe(false);
     expect(useWorkspaceStore.getState()).toMatchObject({
       activeDocument: shown,
       documentState: 'error',
       error: 'Markdown 文件超过 20 MB 限制',
+      failedRead: { relativePath: 'notes/big.md', message: 'Markdown 文件超过 20 MB 限制' },
+    });
+    // Each failure is its own record, even of the same file: a view tells its own from another's by it.
+    const first = useWorkspaceStore.getState().failedRead;
+    await useWorkspaceStore.getState().openDocument('notes/big.md');
+    expect(useWorkspaceStore.getState().failedRead).toEqual(first);
+    expect(useWorkspaceStore.getState().failedRead).not.toBe(first);
+  });
+
+  it('names the file of a failure that arrives after a later read has started', async () => {
+    const gone = deferred<MarkdownDocument>();
+    const next = deferred<MarkdownDocument>();
+    commands.readMarkdown.mockReturnValueOnce(gone.promise).mockReturnValueOnce(next.promise);
+    const openingGone = useWorkspaceStore.getState().openDocument('gone.md');
+    const openingNext = useWorkspaceStore.getState().openDocument('b.md');
+    gone.reject({ code: 'FILE_NOT_FOUND', message: 'Markdown 文件不存在' });
+    await openingGone;
+    next.resolve(markdownDocument('b.md'));
+    await openingNext;
+    expect(useWorkspaceStore.getState()).toMatchObject({
+      activeDocument: markdownDocument('b.md'),
+      failedRead: { relativePath: 'gone.md', message: 'Markdown 文件不存在' },
     });
   });
 
