@@ -32,5 +32,9 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    // Files run side by side, one per core: on a small or busy machine the
+    // tests that render whole documents in jsdom take several times their
+    // usual second, and the default 5 s cut passing tests short.
+    testTimeout: 20000,
   },
 });
