@@ -63,6 +63,8 @@ describe('a web process that ends under the window', () => {
     assert.equal(await driver.getCurrentUrl(), 'orvane://localhost/index.html');
     assert.deepEqual(await driver.findElements(byTestId('file-tree-row')), [], 'the tree starts empty, as at launch');
     assert.deepEqual(await driver.findElements(By.css('article h1')), []);
+    // The new process paints the page it has just built a frame later.
+    await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done))');
     await app.screenshot('web-process-reloaded');
 
     const read = await app.invoke('read_markdown', { relativePath: 'beta.md' });
