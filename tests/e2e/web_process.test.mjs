@@ -26,11 +26,11 @@ async function killWebProcess(app) {
   assert.ok(victim, 'the page has a web process');
   assert.deepEqual(others, [], 'the page has one web process');
   process.kill(victim, 'SIGKILL');
-  let successor;
-  await app.driver.wait(() => {
-    [successor] = app.webProcesses().filter((pid) => pid !== victim);
-    return successor !== undefined;
-  }, 10000, 'no new web process was started');
+  await app.driver.wait(
+    () => app.webProcesses().some((pid) => pid !== victim),
+    10000,
+    'no new web process was started',
+  );
   await app.reattach();
 }
 

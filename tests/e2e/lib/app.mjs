@@ -146,8 +146,8 @@ export async function launchApp(options = {}) {
   // The first driver starts the program; its error stream carries the program's.
   let driverErrors = '';
   const driverProcesses = [];
-  async function startSession(port, driverArguments, capabilities) {
-    const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, ...driverArguments], {
+  async function startSession(driverPort, driverArguments, capabilities) {
+    const driverProcess = spawn('WebKitWebDriver', [`--port=${driverPort}`, ...driverArguments], {
       env,
       stdio: ['ignore', 'ignore', 'pipe'],
     });
@@ -155,9 +155,9 @@ export async function launchApp(options = {}) {
     driverProcess.stderr.on('data', (chunk) => {
       driverErrors += chunk;
     });
-    await waitForDriver(port, driverProcess);
+    await waitForDriver(driverPort, driverProcess);
     const session = await new Builder()
-      .usingServer(`http://127.0.0.1:${port}`)
+      .usingServer(`http://127.0.0.1:${driverPort}`)
       .withCapabilities({ browserName: 'Orvane', ...capabilities })
       .build();
     await session.manage().setTimeouts({ script: 30000 });
