@@ -17,9 +17,10 @@ namespace orvane::shell {
 // Why the web process ended, as the engine reports it.
 enum class WebProcessEnd { kCrashed, kExceededMemoryLimit, kTerminatedByApi };
 
-// The embedded page loads in well under a second, so a page that takes its
-// process down as it starts ends it again within this time, while a user who
-// reopens a folder and a note after a crash takes longer than this. An end
+// A new web process is up about 0.3 s after the old one ends and the page
+// is back and talking to the back end within about 3 s, so a page that takes
+// its process down as it starts ends it again well within this time, while a
+// user who reopens a folder and a note after a crash takes longer. An end
 // later than this after the one before is a new, separate fault.
 inline constexpr std::chrono::seconds kWebProcessRepeatWindow{10};
 
