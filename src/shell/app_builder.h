@@ -77,7 +77,10 @@ class AppBuilder {
   }
 
   // Creates the window, runs the set-up hook and then the event loop until
-  // the window closes. Implemented by the platform host.
+  // the window closes. When the page's web process ends, the page is loaded
+  // again; when it ends again soon after (web_process_recovery.h), the
+  // window is closed and run fails with kShell and the reason. Implemented
+  // by the platform host.
   Status<RunError> run(AppContext context);
 
  private:

@@ -1,18 +1,22 @@
 // The GTK 3 / WebKitGTK 4.1 host: one window "main" with one web view that
 // shows the embedded page under the application origin, the IPC bridge, the
-// navigation rules and the event loop.
+// navigation rules, the page's return when its web process ends, and the
+// event loop.
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "shell/app_builder.h"
 #include "shell/asset_server.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/test_hooks.h"
+#include "shell/web_process_recovery.h"
 
 extern "C" const char orvane_bridge_script[];  // bridge.js, embedded at build time
 
@@ -52,6 +56,23 @@ std::string strip_fragment(std::string_view uri) { return std::string(uri.substr
 
 bool is_external_address(std::string_view uri) {
   return uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0 || uri.rfind("mailto:", 0) == 0;
+}
+
+WebProcessEnd read_termination_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return WebProcessEnd::kExceededMemoryLimit;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return WebProcessEnd::kTerminatedByApi;
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      break;
+  }
+  return WebProcessEnd::kCrashed;
+}
+
+void log_line(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
 }
 
 class Host final : public App {
@@ -100,6 +121,7 @@ class Host final : public App {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     const WindowConfig& config = context_.window;
@@ -113,7 +135,7 @@ class Host final : public App {
     gtk_window_set_decorated(GTK_WINDOW(window), config.decorations);
     if (config.centered) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view_));
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
     window_ = std::make_unique<GtkWindowHandle>(config.label, GTK_WINDOW(window));
     return done;
   }
@@ -132,6 +154,9 @@ class Host final : public App {
   }
 
   GtkWindowHandle* window() { return window_.get(); }
+
+  // Why the window was closed by the shell rather than the user, if it was.
+  const std::optional<std::string>& failure() const { return failure_; }
 
   void adopt_plugin(std::unique_ptr<Plugin> plugin) {
     plugin->attach(*window_);
@@ -262,6 +287,36 @@ class Host final : public App {
     if (host->window_) gtk_widget_destroy(GTK_WIDGET(host->window_->native()));
   }
 
+  static void on_window_destroy(GtkWidget*, gpointer data) {
+    static_cast<Host*>(data)->closing_ = true;
+    gtk_main_quit();
+  }
+
+  // Without this the window keeps the dead page's last picture and answers
+  // nothing. The page starts afresh as at launch; the back end's states
+  // (the open workspace among them) live in this process and stay.
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* host = static_cast<Host*>(data);
+    if (host->closing_) return;
+    const WebProcessEnd end = read_termination_reason(reason);
+    if (host->recovery_.on_end(WebProcessRecovery::Clock::now()) == WebProcessRecovery::Action::kReload) {
+      log_line(reload_notice(end));
+      host->load_page();
+      return;
+    }
+    // Logged and shown by the caller of run, as start-up failures are, once
+    // the window is gone and the loop has ended. The view is still inside
+    // its own report here and must outlive it.
+    host->failure_ = give_up_text(end);
+    g_idle_add(close_window_once, host);
+  }
+
+  static gboolean close_window_once(gpointer data) {
+    auto* host = static_cast<Host*>(data);
+    if (!host->closing_) gtk_widget_destroy(GTK_WIDGET(host->window_->native()));
+    return G_SOURCE_REMOVE;
+  }
+
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* host = static_cast<Host*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -286,6 +341,9 @@ class Host final : public App {
   std::unique_ptr<GtkWindowHandle> window_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   bool automated_ = false;
+  bool closing_ = false;
+  WebProcessRecovery recovery_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace
@@ -312,6 +370,7 @@ Status<RunError> AppBuilder::run(AppContext context) {
   }
   host->show();
   gtk_main();
+  if (host->failure()) return fail(RunError{RunError::Kind::kShell, *host->failure()});
   return done;
 }
 

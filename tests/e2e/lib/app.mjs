@@ -2,7 +2,16 @@
 // through WebKitWebDriver. Each launch gets its own data and home folders,
 // its own dialog queue and its own driver process.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, appendFileSync } from 'node:fs';
+import {
+  appendFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -63,6 +72,35 @@ function removeScratch(path) {
   }
 }
 
+/** The processes below `root` (not `root` itself), as {pid, name}. */
+function descendants(root) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue; // ended while we looked
+    }
+    // The name stands in parentheses and may itself hold spaces or ')'.
+    const close = stat.lastIndexOf(')');
+    const name = stat.slice(stat.indexOf('(') + 1, close);
+    const parent = Number(stat.slice(close + 2).split(' ')[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push({ pid: Number(entry), name });
+  }
+  const found = [];
+  const queue = [root];
+  while (queue.length > 0) {
+    for (const child of children.get(queue.shift()) ?? []) {
+      found.push(child);
+      queue.push(child.pid);
+    }
+  }
+  return found;
+}
+
 const INVOKE_SCRIPT = `
   const done = arguments[arguments.length - 1];
   const bridge = window.__ORVANE_IPC__;
@@ -86,6 +124,7 @@ export async function launchApp(options = {}) {
   const dialogQueue = join(scratch, 'dialog-queue');
   const externalLog = join(scratch, 'external-opened');
   const exitFile = join(scratch, 'exit-status');
+  const inspectorFile = join(scratch, 'inspector-address');
   writeFileSync(dialogQueue, '');
 
   const port = await freePort();
@@ -101,26 +140,40 @@ export async function launchApp(options = {}) {
     ORVANE_TEST_DIALOG_QUEUE: dialogQueue,
     ORVANE_TEST_EXTERNAL_LOG: externalLog,
     ORVANE_TEST_EXIT_FILE: exitFile,
+    ORVANE_TEST_INSPECTOR_FILE: inspectorFile,
     ...options.env,
   };
-  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  // The first driver starts the program; its error stream carries the program's.
   let driverErrors = '';
-  driverProcess.stderr.on('data', (chunk) => {
-    driverErrors += chunk;
-  });
-  await waitForDriver(port, driverProcess);
+  const driverProcesses = [];
+  async function startSession(driverPort, driverArguments, capabilities) {
+    const driverProcess = spawn('WebKitWebDriver', [`--port=${driverPort}`, ...driverArguments], {
+      env,
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    driverProcesses.push(driverProcess);
+    driverProcess.stderr.on('data', (chunk) => {
+      driverErrors += chunk;
+    });
+    await waitForDriver(driverPort, driverProcess);
+    const session = await new Builder()
+      .usingServer(`http://127.0.0.1:${driverPort}`)
+      .withCapabilities({ browserName: 'Orvane', ...capabilities })
+      .build();
+    await session.manage().setTimeouts({ script: 30000 });
+    return session;
+  }
 
-  const driver = await new Builder()
-    .usingServer(`http://127.0.0.1:${port}`)
-    .withCapabilities({
-      browserName: 'Orvane',
-      'webkitgtk:browserOptions': { binary: join(here, 'launch.sh'), args: [] },
-    })
-    .build();
-  await driver.manage().setTimeouts({ script: 30000 });
+  let driver = await startSession(port, [], {
+    'webkitgtk:browserOptions': { binary: join(here, 'launch.sh'), args: [] },
+  });
+  const [driverProcess] = driverProcesses;
 
   const app = {
-    driver,
+    /** The current WebDriver session (see `reattach`). */
+    get driver() {
+      return driver;
+    },
     /** The driver's process id: the application and its web process run below it. */
     driverPid: driverProcess.pid,
     dataHome,
@@ -143,6 +196,33 @@ export async function launchApp(options = {}) {
       const locator = By.css(`[data-testid="backend-status"][data-status="${status}"]`);
       return driver.wait(until.elementLocated(locator), timeout);
     },
+    /**
+     * The pids of the web processes that draw the page: WebKitWebProcess
+     * (its name cut to 15 characters by the kernel) below the driver, which
+     * leaves out the network process and every other application's.
+     */
+    webProcesses() {
+      return descendants(driverProcess.pid)
+        .filter(({ name }) => name === 'WebKitWebProces')
+        .map(({ pid }) => pid);
+    },
+    /** The program's exit status once it has ended, or null after `timeout` ms. */
+    async waitForExit(timeout = 10000) {
+      const deadline = Date.now() + timeout;
+      const written = () => (existsSync(exitFile) ? readFileSync(exitFile, 'utf8').trim() : '');
+      while (written() === '' && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      return written() === '' ? null : Number(written());
+    },
+    /**
+     * A new WebDriver session on the running program. WebKitWebDriver ends
+     * its session when the page's web process ends, while the program and
+     * its window live on; a second driver attaches to the program's
+     * inspector server and takes over. Read `app.driver` again afterwards.
+     */
+    async reattach() {
+      const target = readFileSync(inspectorFile, 'utf8').trim();
+      driver = await startSession(await freePort(), [`--target=${target}`], {});
+    },
     async reload() {
       await driver.navigate().refresh();
     },
@@ -164,7 +244,7 @@ export async function launchApp(options = {}) {
       } catch {
         // already gone
       }
-      driverProcess.kill();
+      for (const each of driverProcesses) each.kill();
       const status = existsSync(exitFile) ? Number(readFileSync(exitFile, 'utf8').trim()) : null;
       removeScratch(options.dataHome ? join(scratch, 'home') : scratch);
       return status;
