@@ -36,6 +36,17 @@ describe('splitSegments', () => {
   });
 
   it.each([
+    ['in a quote', '> [ref]: https://example.org'],
+    ['in a list item', '- [ref]: https://example.org'],
+    ['in a list item in a quote', '> 1. [ref]: https://example.org'],
+    ['with its label over two lines', '[a long\nlabel]: https://example.org'],
+    ['of a footnote in a list item', '- [^1]: A note.'],
+  ])('leaves a document whole with a definition %s', (_name, definition) => {
+    const long = filler(FIRST_SEGMENT_SIZE * 4);
+    expect([...splitSegments(`${long}${definition}\n\n${long}`)]).toHaveLength(1);
+  });
+
+  it.each([
     ['a paragraph', 'A paragraph of some length.\n\n', 'Next paragraph.\n'],
     ['a heading', 'A paragraph of some length.\n\n', '# Heading\n'],
     ['a quote', 'A paragraph of some length.\n\n', '> Quote\n'],

@@ -27,7 +27,9 @@ export function growLimit(limit: number): number {
   return limit === FIRST_SEGMENT_SIZE ? SECOND_SEGMENT_SIZE : SEGMENT_SIZE;
 }
 
-const DEFINITION = /^ {0,3}\[(?:[^\\\]\n]|\\.)+\]:/m;
+// A definition may stand in a quote or a list item, and its label may run
+// over lines; the reader takes labels of up to 999 characters.
+const DEFINITION = /^[ \t]*(?:(?:>|[-+*]|\d{1,9}[.)])[ \t]*)*\[(?:[^\\\]]|\\[^]){1,999}\]:/m;
 const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
 const BYTE_ORDER_MARK = 0xfeff;
 const CARRIAGE_RETURN = 0x0d;
