@@ -262,8 +262,9 @@ function delimiterRowCells(line: string, at: number): number {
 export class BlockTracker {
   private containers: Container[] = [];
   private leaf: Leaf = null;
-  /** The last line, if it was paragraph text that a table's head row could be: the line and where its text starts. */
-  private headRow: { line: string; at: number } | null = null;
+  /** The last line, if it was paragraph text that a table's head row could be, and where its text starts. */
+  private headRow: string | null = null;
+  private headRowAt = 0;
 
   /**
    * Whether a block that runs on through blank lines (fenced code, display
@@ -278,6 +279,7 @@ export class BlockTracker {
   read(text: string): void {
     const line = expandTabs(text);
     const headRow = this.headRow;
+    const headRowAt = this.headRowAt;
     this.headRow = null;
     let position = 0;
     let continued = 0;
@@ -309,17 +311,17 @@ export class BlockTracker {
     const interrupt = allContinued && (leaf === 'paragraph' || leaf === 'indented');
     const opened = this.openContainers(line, position, interrupt, continued);
     if (opened !== -1) {
-      this.startLeaf(line, opened, false, null);
+      this.startLeaf(line, opened, false, null, 0);
       return;
     }
     if (!allContinued) {
       if (leaf === 'paragraph' && this.continuesLazily(line, position)) return;
       this.containers.length = continued;
       this.leaf = null;
-      this.startLeaf(line, position, true, null);
+      this.startLeaf(line, position, true, null, 0);
       return;
     }
-    this.startLeaf(line, position, false, headRow);
+    this.startLeaf(line, position, false, headRow, headRowAt);
   }
 
   /** Opens the containers that start at `from`; where their content starts, or -1 when none opens. */
@@ -371,7 +373,7 @@ export class BlockTracker {
     if (at - from >= TAB_SIZE) return true;
     const opened = this.openLeaf(line, at, true, true);
     if (opened === undefined) {
-      this.headRow = { line, at };
+      this.markHeadRow(line, at);
       return true;
     }
     if (opened === null || typeof opened !== 'object' || opened.kind !== 'html' || !opened.anyTag) return false;
@@ -382,9 +384,9 @@ export class BlockTracker {
   /**
    * Reads the line's text from `from` as the flow inside its containers sees
    * it. `lazy`: the line's containers did not all go on. `headRow`: the line
-   * before, when this one could make it a table's head.
+   * before, when this one could make it a table's head, its text from `headRowAt`.
    */
-  private startLeaf(line: string, from: number, lazy: boolean, headRow: { line: string; at: number } | null): void {
+  private startLeaf(line: string, from: number, lazy: boolean, headRow: string | null, headRowAt: number): void {
     const prior = this.leaf;
     const at = skipSpaces(line, from);
     if (at === line.length) {
@@ -396,13 +398,13 @@ export class BlockTracker {
     if (prior === 'paragraph') {
       if (!indented && headRow !== null) {
         const cells = delimiterRowCells(line, at);
-        if (cells > 0 && cells === headRowCells(headRow.line, headRow.at)) {
+        if (cells > 0 && cells === headRowCells(headRow, headRowAt)) {
           this.leaf = 'table';
           return;
         }
       }
       if (indented || this.continuesParagraph(line, from, lazy)) {
-        if (!indented) this.headRow = { line, at };
+        if (!indented) this.markHeadRow(line, at);
         return;
       }
       if (isSetextUnderline(line, at)) {
@@ -422,7 +424,12 @@ export class BlockTracker {
     // Any other line after a table's row is one more row of it.
     if (prior === 'table' && !lazy) return;
     this.leaf = 'paragraph';
-    this.headRow = { line, at };
+    this.markHeadRow(line, at);
+  }
+
+  private markHeadRow(line: string, at: number): void {
+    this.headRow = line;
+    this.headRowAt = at;
   }
 
   /**

@@ -36,7 +36,11 @@ const CARRIAGE_RETURN = 0x0d;
 const LINE_FEED = 0x0a;
 
 function isBlank(line: string): boolean {
-  return /^[ \t]*$/.test(line);
+  for (let index = 0; index < line.length; index += 1) {
+    const code = line.charCodeAt(index);
+    if (code !== 0x20 && code !== 0x09) return false;
+  }
+  return true;
 }
 
 /**
@@ -48,13 +52,26 @@ function canStartSegment(line: string): boolean {
   return line.length > 0 && first !== 0x20 && first !== 0x09 && first !== BYTE_ORDER_MARK && !LIST_MARKER.test(line);
 }
 
-/** Where the line starting at `from` ends: at a line feed, a carriage return or a pair of them, as the reader reads. */
-function lineEndAt(text: string, from: number): number {
-  for (let index = from; index < text.length; index += 1) {
-    const code = text.charCodeAt(index);
-    if (code === LINE_FEED || code === CARRIAGE_RETURN) return index;
+/**
+ * Finds where lines end as the reader does: at a line feed, a carriage
+ * return or the pair of them. Carriage returns are rare, so where the next
+ * one stands is remembered rather than looked for on every line.
+ */
+class LineEnds {
+  private nextReturn = -1;
+
+  constructor(private readonly text: string) {}
+
+  /** Where the line starting at `from` ends. */
+  endOf(from: number): number {
+    if (this.nextReturn !== -2 && this.nextReturn < from) {
+      this.nextReturn = this.text.indexOf('\r', from);
+      if (this.nextReturn === -1) this.nextReturn = -2;
+    }
+    const feed = this.text.indexOf('\n', from);
+    const end = feed === -1 ? this.text.length : feed;
+    return this.nextReturn >= 0 && this.nextReturn < end ? this.nextReturn : end;
   }
-  return text.length;
 }
 
 /**
@@ -75,8 +92,9 @@ export function* splitSegments(text: string, nextLimit: (limit: number) => numbe
   let previousBlank = false;
   // The reader drops a byte-order mark that starts the text.
   let lineStart = text.charCodeAt(0) === BYTE_ORDER_MARK ? 1 : 0;
+  const lineEnds = new LineEnds(text);
   while (lineStart < text.length) {
-    const lineEnd = lineEndAt(text, lineStart);
+    const lineEnd = lineEnds.endOf(lineStart);
     const line = text.slice(lineStart, lineEnd);
     if (previousBlank && lineStart - segmentStart >= limit && canStartSegment(line)) {
       yield text.slice(segmentStart, lineStart);
