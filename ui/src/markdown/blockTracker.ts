@@ -129,12 +129,17 @@ function quoteMarkerEnd(line: string, from: number): number {
   return line.charCodeAt(at + 1) === SPACE ? at + 2 : at + 1;
 }
 
+/** What `openListItem` found when it opened a new list. */
+const opening: ListItem = { kind: 'list', ordered: false, marker: 0, size: 0, initialBlank: false, furtherBlank: false };
+
 /**
- * The list item that opens at `from` (up to three columns of indentation
- * first), as a new item of `list` when given, or null. While a paragraph runs
- * on, an item may not start empty, and an ordered one must be numbered 1.
+ * Where the content of the list item that opens at `from` starts (up to
+ * three columns of indentation first), or -1 when none opens. As a new item
+ * of `list` when given, which takes the new item's measures; otherwise the
+ * new list's are left in `opening`. While a paragraph runs on, an item may
+ * not start empty, and an ordered one must be numbered 1.
  */
-function openListItem(line: string, from: number, interrupt: boolean, list: ListItem | null): { item: ListItem; end: number } | null {
+function openListItem(line: string, from: number, interrupt: boolean, list: ListItem | null): number {
   const at = skipSpaces(line, from, 3);
   const first = line.charCodeAt(at);
   const bullet = first === DASH || first === PLUS || first === STAR;
@@ -142,30 +147,31 @@ function openListItem(line: string, from: number, interrupt: boolean, list: List
   let markerEnd: number;
   let marker: number;
   if (!ordered) {
-    if (list !== null ? first !== list.marker : !bullet) return null;
-    if ((first === STAR || first === DASH) && isThematicBreak(line, at)) return null;
+    if (list !== null ? first !== list.marker : !bullet) return -1;
+    if ((first === STAR || first === DASH) && isThematicBreak(line, at)) return -1;
     marker = first;
     markerEnd = at + 1;
   } else {
-    if (!isDigit(first) || (interrupt && first !== 0x31)) return null;
+    if (!isDigit(first) || (interrupt && first !== 0x31)) return -1;
     const digits = countDigits(line, at);
-    if (digits > 9 || (interrupt && digits > 1)) return null;
+    if (digits > 9 || (interrupt && digits > 1)) return -1;
     marker = line.charCodeAt(at + digits);
-    if (list !== null ? marker !== list.marker : marker !== DOT && marker !== PAREN) return null;
+    if (list !== null ? marker !== list.marker : marker !== DOT && marker !== PAREN) return -1;
     markerEnd = at + digits + 1;
   }
-  const before = at - from;
-  const prefix = markerEnd - at;
-  const item = (size: number, initialBlank: boolean): ListItem => ({ kind: 'list', ordered, marker, size, initialBlank, furtherBlank: false });
-  if (isBlankFrom(line, markerEnd)) {
-    if (interrupt) return null;
-    return { item: item(before + prefix + 1, true), end: line.length };
-  }
+  const blank = isBlankFrom(line, markerEnd);
+  if (blank && interrupt) return -1;
   const spaces = skipSpaces(line, markerEnd) - markerEnd;
-  if (spaces === 0) return null;
+  if (!blank && spaces === 0) return -1;
   // Five spaces or more after the marker start indented code inside the item.
-  const gap = spaces <= TAB_SIZE ? spaces : 1;
-  return { item: item(before + prefix + gap, false), end: markerEnd + gap };
+  const gap = blank || spaces > TAB_SIZE ? 1 : spaces;
+  const item = list ?? opening;
+  item.ordered = ordered;
+  item.marker = marker;
+  item.size = markerEnd - from + gap;
+  item.initialBlank = blank;
+  item.furtherBlank = false;
+  return blank ? line.length : markerEnd + gap;
 }
 
 function countDigits(line: string, from: number): number {
@@ -175,24 +181,19 @@ function countDigits(line: string, from: number): number {
 }
 
 /**
- * Where a line continues `list` (its content starts there), whether it does so
- * as a new item of the same list, or null when the list takes no part of it.
+ * Where a line continues the current item of `list` (its content starts
+ * there), or -1 when it does not: it may still be a new item of the list.
  */
-function continueList(list: ListItem, line: string, from: number): { end: number; newItem: boolean } | null {
+function continueItem(list: ListItem, line: string, from: number): number {
   const at = skipSpaces(line, from);
   if (at === line.length) {
     list.furtherBlank ||= list.initialBlank;
-    return { end: Math.min(at, from + list.size), newItem: false };
+    return Math.min(at, from + list.size);
   }
-  const indented = at > from;
   const takesNoMore = list.furtherBlank;
   list.furtherBlank = false;
   list.initialBlank = false;
-  if (indented && !takesNoMore && at - from >= list.size) return { end: from + list.size, newItem: false };
-  const next = openListItem(line, from, false, list);
-  if (next === null) return null;
-  Object.assign(list, next.item);
-  return { end: next.end, newItem: true };
+  return at > from && !takesNoMore && at - from >= list.size ? from + list.size : -1;
 }
 
 /** The cells of a table's head row, when `line` from `at` can be one; 0 when it cannot. */
@@ -292,14 +293,19 @@ export class BlockTracker {
         continued += 1;
         continue;
       }
-      const next = continueList(container, line, position);
-      if (next === null) break;
-      position = next.end;
-      continued += 1;
-      if (next.newItem) {
-        this.containers.length = continued;
-        this.leaf = null;
+      const end = continueItem(container, line, position);
+      if (end !== -1) {
+        position = end;
+        continued += 1;
+        continue;
       }
+      const sibling = openListItem(line, position, false, container);
+      if (sibling === -1) break;
+      // A new item of the list closes what the item before held.
+      position = sibling;
+      continued += 1;
+      this.containers.length = continued;
+      this.leaf = null;
     }
     const allContinued = continued === this.containers.length;
     const leaf = this.leaf;
@@ -330,15 +336,15 @@ export class BlockTracker {
     let opened = false;
     for (;;) {
       const quote = quoteMarkerEnd(line, position);
-      const item = quote === -1 ? openListItem(line, position, interrupt, null) : null;
-      if (quote === -1 && item === null) break;
+      const item = quote === -1 ? openListItem(line, position, interrupt, null) : -1;
+      if (quote === -1 && item === -1) break;
       if (!opened) {
         this.containers.length = continued;
         this.leaf = null;
         opened = true;
       }
-      this.containers.push(item === null ? { kind: 'quote' } : item.item);
-      position = item === null ? quote : item.end;
+      this.containers.push(item === -1 ? { kind: 'quote' } : { ...opening });
+      position = item === -1 ? quote : item;
     }
     return opened ? position : -1;
   }
