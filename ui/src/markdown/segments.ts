@@ -58,19 +58,19 @@ function canStartSegment(line: string): boolean {
  * one stands is remembered rather than looked for on every line.
  */
 class LineEnds {
+  /** The next carriage return at or after the last line asked for; the text's length when there is none. */
   private nextReturn = -1;
 
   constructor(private readonly text: string) {}
 
   /** Where the line starting at `from` ends. */
   endOf(from: number): number {
-    if (this.nextReturn !== -2 && this.nextReturn < from) {
-      this.nextReturn = this.text.indexOf('\r', from);
-      if (this.nextReturn === -1) this.nextReturn = -2;
+    if (this.nextReturn < from) {
+      const found = this.text.indexOf('\r', from);
+      this.nextReturn = found === -1 ? this.text.length : found;
     }
     const feed = this.text.indexOf('\n', from);
-    const end = feed === -1 ? this.text.length : feed;
-    return this.nextReturn >= 0 && this.nextReturn < end ? this.nextReturn : end;
+    return Math.min(feed === -1 ? this.text.length : feed, this.nextReturn);
   }
 }
 
