@@ -84,9 +84,9 @@ function blocksOf(markdown: string): RootContent[] {
   return JSON.parse(JSON.stringify(tree.children, (key, value) => (key === 'position' ? undefined : value)));
 }
 
-/** The blocks of `text` read segment by segment; `nextLimit` 0 cuts at every place allowed after the first segment. */
-function blocksInSegments(text: string, nextLimit?: (limit: number) => number): RootContent[] {
-  return [...splitSegments(text, nextLimit)].flatMap(blocksOf);
+/** The blocks of `text` read segment by segment. */
+function blocksInSegments(text: string): RootContent[] {
+  return [...splitSegments(text)].flatMap(blocksOf);
 }
 
 /** Filler, then `shape` with its line marked `§` starting just past the first segment's size. */
@@ -95,44 +95,30 @@ function pastFirstSegment(shape: string): string {
   return filler(FIRST_SEGMENT_SIZE - before.length) + before + after;
 }
 
-/** A formula opened by `$$` after a byte-order mark, of 230 lines in groups of ten, that runs past the first segment. */
-function formulaAfterByteOrderMark(): string {
-  const lines = Array.from({ length: 230 }, (_, n) => `a_{${n}} + b_{${n}} = c_{${n}}${n % 10 === 9 ? '\n' : ''}`);
-  return `\uFEFF$$\n${lines.join('\n')}\n$$\nENDMARK\n`;
+/** `lines` lines made by `line`, a blank line after every tenth, enough to run past the first segment. */
+function longRun(lines: number, line: (n: number) => string): string {
+  return Array.from({ length: lines }, (_, n) => `${line(n)}${n % 10 === 9 ? '\n' : ''}`).join('\n');
 }
 
 describe('splitSegments, read as the reader reads', () => {
   it.each([
     ['a lone carriage return before $$', pastFirstSegment('Some text\r$$\nx^2 + y^2\n\n§z = 1\n$$\nENDMARK\n')],
-    ['a byte-order mark before $$ on the first line', formulaAfterByteOrderMark()],
+    ['a byte-order mark before $$ on the first line', `\uFEFF$$\n${longRun(230, (n) => `a_{${n}} + b_{${n}} = c_{${n}}`)}\n$$\nENDMARK\n`],
     ['$$ alone inside an HTML block', pastFirstSegment('<div>\n$$\n</div>\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n')],
+    ['a byte-order mark before a fence', `\uFEFF\`\`\`\n${longRun(120, (n) => `line ${n} of the code`)}\n\`\`\`\nENDMARK\n`],
+    ['a fence opened after a lone carriage return', pastFirstSegment('Some text\r```\ncode\n\n§more code\n```\n\nENDMARK\n')],
+    ['a fence closed after a lone carriage return', pastFirstSegment('```\ncode\r```\n\nText.\n\n```\ncode\n\n§more code\n```\n\nENDMARK\n')],
+    ['display maths with carriage returns alone', pastFirstSegment('$$\rx\r\r§y\r$$\r\rENDMARK\r')],
+    ['display maths with CRLF line ends', pastFirstSegment('$$\r\nx\r\n\r\n§y\r\n$$\r\n\r\nENDMARK\r\n')],
+    ['$$ inside an HTML block of a custom tag', pastFirstSegment('<my-note class="x">\n$$\n</my-note>\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n')],
+    ['$$ inside an HTML block opened in a list item', pastFirstSegment('- item\n\n  <div>\n  $$\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n')],
+    ['CDATA that ]]]> does not end', pastFirstSegment('<![CDATA[\n]]]>\n\n§still inside\n]]>\n\nENDMARK\n')],
+    ['a fence inside a list item', pastFirstSegment('- item\n\n  ```\n  code\n\nAfter the list.\n\n```\ncode\n\n§more code\n```\n\nENDMARK\n')],
+    ['an HTML block on a line lazily continuing a quote', pastFirstSegment('> quote\n<span>\n> $$\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n')],
   ])('gives the blocks of the whole note with %s', (_name, note) => {
     const whole = blocksOf(note);
     expect(whole.at(-1)).toMatchObject({ type: 'paragraph', children: [{ type: 'text', value: 'ENDMARK' }] });
     expect(blocksInSegments(note)).toEqual(whole);
-  });
-
-  it.each([
-    ['a fence opened after a lone carriage return', 'Some text\r```\ncode\n\n§more code\n```\n\nENDMARK\n'],
-    ['a fence closed after a lone carriage return', '```\ncode\r```\n\nText.\n\n```\ncode\n\n§more code\n```\n\nENDMARK\n'],
-    ['display maths with carriage returns alone', '$$\rx\r\r§y\r$$\r\rENDMARK\r'],
-    ['display maths with CRLF line ends', '$$\r\nx\r\n\r\n§y\r\n$$\r\n\r\nENDMARK\r\n'],
-    ['$$ inside an HTML block of a custom tag', '<my-note class="x">\n$$\n</my-note>\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n'],
-    ['$$ inside an HTML block opened in a list item', '- item\n\n  <div>\n  $$\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n'],
-    ['CDATA that ]]]> does not end', '<![CDATA[\n]]]>\n\n§still inside\n]]>\n\nENDMARK\n'],
-    ['a fence inside a list item', '- item\n\n  ```\n  code\n\nAfter the list.\n\n```\ncode\n\n§more code\n```\n\nENDMARK\n'],
-    ['an HTML block on a line lazily continuing a quote', '> quote\n<span>\n> $$\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n'],
-  ])('gives the blocks of the whole note with %s', (_name, shape) => {
-    const note = pastFirstSegment(shape);
-    const whole = blocksOf(note);
-    expect(whole.at(-1)).toMatchObject({ type: 'paragraph', children: [{ type: 'text', value: 'ENDMARK' }] });
-    expect(blocksInSegments(note)).toEqual(whole);
-  });
-
-  it('gives the blocks of the whole note with a byte-order mark before a fence', () => {
-    const code = Array.from({ length: 120 }, (_, n) => `line ${n} of the code${n % 10 === 9 ? '\n' : ''}`).join('\n');
-    const note = `\uFEFF\`\`\`\n${code}\n\`\`\`\nENDMARK\n`;
-    expect(blocksInSegments(note)).toEqual(blocksOf(note));
   });
 
   it.each([
@@ -184,6 +170,10 @@ function generatedNote(seed: number): string {
   return (random() < 0.1 ? '\uFEFF' : '') + lines.join('');
 }
 
+function isEqual(left: unknown, right: unknown): boolean {
+  return JSON.stringify(left) === JSON.stringify(right);
+}
+
 describe('splitSegments on generated notes', { timeout: 60_000 }, () => {
   it('reads every note into the blocks it reads into whole', () => {
     const parted: number[] = [];
@@ -199,7 +189,3 @@ describe('splitSegments on generated notes', { timeout: 60_000 }, () => {
     expect(cuts).toBeGreaterThan(100);
   });
 });
-
-function isEqual(left: unknown, right: unknown): boolean {
-  return JSON.stringify(left) === JSON.stringify(right);
-}
