@@ -13,6 +13,19 @@
 // that continues a paragraph or indented code, and a tag of no known block
 // name opens an HTML block on a line that lazily continues a paragraph.
 
+import {
+  delimiterRowCells,
+  expandTabs,
+  headRowCells,
+  isAtxHeading,
+  isBlankFrom,
+  isSetextUnderline,
+  isThematicBreak,
+  onlySpacesAfter,
+  runLength,
+  skipSpaces,
+  TAB_SIZE,
+} from './blockLines';
 import { endsHtmlBlock, openHtmlBlock, type HtmlBlockEnd } from './htmlBlocks';
 import { classifyMathOpening, closesMathBlock, scanMathLine } from './mathLines';
 
@@ -40,7 +53,6 @@ type Concrete =
 type Leaf = Concrete | 'paragraph' | 'indented' | 'table' | null;
 
 const SPACE = 0x20;
-const TAB = 0x09;
 const GREATER = 0x3e;
 const BACKTICK = 0x60;
 const TILDE = 0x7e;
@@ -50,76 +62,11 @@ const LESS = 0x3c;
 const DASH = 0x2d;
 const PLUS = 0x2b;
 const STAR = 0x2a;
-const UNDERSCORE = 0x5f;
-const EQUALS = 0x3d;
-const PIPE = 0x7c;
-const COLON = 0x3a;
-const BACKSLASH = 0x5c;
 const DOT = 0x2e;
 const PAREN = 0x29;
-const TAB_SIZE = 4;
 
 function isDigit(code: number): boolean {
   return code >= 0x30 && code <= 0x39;
-}
-
-/** The line with its tabs as the spaces they stand for, so that an index is a column. */
-function expandTabs(line: string): string {
-  if (!line.includes('\t')) return line;
-  let expanded = '';
-  for (let index = 0; index < line.length; index += 1) {
-    const char = line[index];
-    expanded += char === '\t' ? ' '.repeat(TAB_SIZE - (expanded.length % TAB_SIZE)) : char;
-  }
-  return expanded;
-}
-
-function skipSpaces(line: string, from: number, max = Infinity): number {
-  let index = from;
-  while (index - from < max && line.charCodeAt(index) === SPACE) index += 1;
-  return index;
-}
-
-function isBlankFrom(line: string, from: number): boolean {
-  return skipSpaces(line, from) === line.length;
-}
-
-function onlySpacesAfter(line: string, from: number): boolean {
-  for (let index = from; index < line.length; index += 1) {
-    const code = line.charCodeAt(index);
-    if (code !== SPACE && code !== TAB) return false;
-  }
-  return true;
-}
-
-function runLength(line: string, from: number, code: number): number {
-  let index = from;
-  while (line.charCodeAt(index) === code) index += 1;
-  return index - from;
-}
-
-function isThematicBreak(line: string, at: number): boolean {
-  const marker = line.charCodeAt(at);
-  if (marker !== STAR && marker !== DASH && marker !== UNDERSCORE) return false;
-  let count = 0;
-  for (let index = at; index < line.length; index += 1) {
-    const code = line.charCodeAt(index);
-    if (code === marker) count += 1;
-    else if (code !== SPACE && code !== TAB) return false;
-  }
-  return count >= 3;
-}
-
-function isAtxHeading(line: string, at: number): boolean {
-  const size = runLength(line, at, HASH);
-  const after = line.charCodeAt(at + size);
-  return size >= 1 && size <= 6 && (at + size === line.length || after === SPACE || after === TAB);
-}
-
-function isSetextUnderline(line: string, at: number): boolean {
-  const marker = line.charCodeAt(at);
-  if (marker !== EQUALS && marker !== DASH) return false;
-  return onlySpacesAfter(line, at + runLength(line, at, marker));
 }
 
 /** Where `>` and the one space after it end, at most three columns in from `from`; -1 when there is no `>`. */
@@ -194,69 +141,6 @@ function continueItem(list: ListItem, line: string, from: number): number {
   list.furtherBlank = false;
   list.initialBlank = false;
   return at > from && !takesNoMore && at - from >= list.size ? from + list.size : -1;
-}
-
-/** The cells of a table's head row, when `line` from `at` can be one; 0 when it cannot. */
-function headRowCells(line: string, at: number): number {
-  let cells = 0;
-  let parts = 0;
-  let seen = line.charCodeAt(at) !== PIPE;
-  if (seen) parts += 1;
-  let index = at;
-  while (index < line.length) {
-    const code = line.charCodeAt(index);
-    if (code === SPACE || code === TAB) {
-      index += 1;
-      continue;
-    }
-    parts += 1;
-    if (seen) {
-      seen = false;
-      cells += 1;
-    }
-    if (code === PIPE) {
-      seen = true;
-      index += 1;
-      continue;
-    }
-    while (index < line.length) {
-      const inside = line.charCodeAt(index);
-      if (inside === PIPE || inside === SPACE || inside === TAB) break;
-      index += inside === BACKSLASH && (line.charCodeAt(index + 1) === BACKSLASH || line.charCodeAt(index + 1) === PIPE) ? 2 : 1;
-    }
-  }
-  return parts > 1 ? cells : 0;
-}
-
-/** The cells of a table's delimiter row, when `line` from `at` is one; 0 when it is not. */
-function delimiterRowCells(line: string, at: number): number {
-  let cells = 0;
-  // A row of dashes alone is an underline or a rule: a colon or a pipe makes it a table's.
-  let seen = false;
-  let index = at;
-  const code = () => (index < line.length ? line.charCodeAt(index) : -1);
-  for (;;) {
-    if (code() === PIPE) {
-      seen = true;
-      index = skipSpaces(line, index + 1);
-    } else if (code() !== DASH && code() !== COLON) return 0;
-    if (code() !== -1) {
-      if (code() === COLON) {
-        seen = true;
-        index += 1;
-      }
-      if (code() !== DASH) return 0;
-      cells += 1;
-      index += runLength(line, index, DASH);
-      if (code() === COLON) {
-        seen = true;
-        index += 1;
-      }
-      index = skipSpaces(line, index);
-    }
-    if (code() === -1) return seen ? cells : 0;
-    if (code() !== PIPE) return 0;
-  }
 }
 
 /** Tracks the blocks open at the start of each line; fed every line in order, without its line ending. */
