@@ -1,5 +1,12 @@
+import type { Root, RootContent } from 'mdast';
+import remarkGfm from 'remark-gfm';
+import remarkMath from 'remark-math';
+import remarkParse from 'remark-parse';
+import { unified } from 'unified';
 import { describe, expect, it } from 'vitest';
 
+import remarkDisplayMath from './displayMath';
+import remarkWikiLinks from './remarkWikiLinks';
 import { FIRST_SEGMENT_SIZE, SECOND_SEGMENT_SIZE, SEGMENT_SIZE, splitSegments } from './segments';
 
 const filler = (size: number) => `${'Some words of filler text. '.repeat(Math.ceil(size / 27)).slice(0, size)}\n\n`;
@@ -29,6 +36,17 @@ describe('splitSegments', () => {
   });
 
   it.each([
+    ['in a quote', '> [ref]: https://example.org'],
+    ['in a list item', '- [ref]: https://example.org'],
+    ['in a list item in a quote', '> 1. [ref]: https://example.org'],
+    ['with its label over two lines', '[a long\nlabel]: https://example.org'],
+    ['of a footnote in a list item', '- [^1]: A note.'],
+  ])('leaves a document whole with a definition %s', (_name, definition) => {
+    const long = filler(FIRST_SEGMENT_SIZE * 4);
+    expect([...splitSegments(`${long}${definition}\n\n${long}`)]).toHaveLength(1);
+  });
+
+  it.each([
     ['a paragraph', 'A paragraph of some length.\n\n', 'Next paragraph.\n'],
     ['a heading', 'A paragraph of some length.\n\n', '# Heading\n'],
     ['a quote', 'A paragraph of some length.\n\n', '> Quote\n'],
@@ -54,5 +72,120 @@ describe('splitSegments', () => {
   ])('does not cut before %s', (_name, block, after) => {
     const second = secondStart(block, after);
     expect(second === undefined || !second.startsWith(after)).toBe(true);
+  });
+});
+
+// The reader as the rendering pipeline sets it up, up to the Markdown tree.
+const reader = unified().use(remarkParse).use([remarkWikiLinks, remarkGfm, remarkMath, remarkDisplayMath]);
+
+/** The top-level blocks that `markdown` reads into, without their positions. */
+function blocksOf(markdown: string): RootContent[] {
+  const tree = reader.runSync(reader.parse(markdown)) as Root;
+  return JSON.parse(JSON.stringify(tree.children, (key, value) => (key === 'position' ? undefined : value)));
+}
+
+/** The blocks of `text` read segment by segment. */
+function blocksInSegments(text: string): RootContent[] {
+  return [...splitSegments(text)].flatMap(blocksOf);
+}
+
+/** Filler, then `shape` with its line marked `§` starting just past the first segment's size. */
+function pastFirstSegment(shape: string): string {
+  const [before, after] = shape.split('§');
+  return filler(FIRST_SEGMENT_SIZE - before.length) + before + after;
+}
+
+/** `lines` lines made by `line`, a blank line after every tenth, enough to run past the first segment. */
+function longRun(lines: number, line: (n: number) => string): string {
+  return Array.from({ length: lines }, (_, n) => `${line(n)}${n % 10 === 9 ? '\n' : ''}`).join('\n');
+}
+
+describe('splitSegments, read as the reader reads', () => {
+  it.each([
+    ['a lone carriage return before $$', pastFirstSegment('Some text\r$$\nx^2 + y^2\n\n§z = 1\n$$\nENDMARK\n')],
+    ['a byte-order mark before $$ on the first line', `\uFEFF$$\n${longRun(230, (n) => `a_{${n}} + b_{${n}} = c_{${n}}`)}\n$$\nENDMARK\n`],
+    ['$$ alone inside an HTML block', pastFirstSegment('<div>\n$$\n</div>\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n')],
+    ['a byte-order mark before a fence', `\uFEFF\`\`\`\n${longRun(120, (n) => `line ${n} of the code`)}\n\`\`\`\nENDMARK\n`],
+    ['a fence opened after a lone carriage return', pastFirstSegment('Some text\r```\ncode\n\n§more code\n```\n\nENDMARK\n')],
+    ['a fence closed after a lone carriage return', pastFirstSegment('```\ncode\r```\n\nText.\n\n```\ncode\n\n§more code\n```\n\nENDMARK\n')],
+    ['display maths with carriage returns alone', pastFirstSegment('$$\rx\r\r§y\r$$\r\rENDMARK\r')],
+    ['display maths with CRLF line ends', pastFirstSegment('$$\r\nx\r\n\r\n§y\r\n$$\r\n\r\nENDMARK\r\n')],
+    ['$$ inside an HTML block of a custom tag', pastFirstSegment('<my-note class="x">\n$$\n</my-note>\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n')],
+    ['$$ inside an HTML block opened in a list item', pastFirstSegment('- item\n\n  <div>\n  $$\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n')],
+    ['CDATA that ]]]> does not end', pastFirstSegment('<![CDATA[\n]]]>\n\n§still inside\n]]>\n\nENDMARK\n')],
+    ['a fence inside a list item', pastFirstSegment('- item\n\n  ```\n  code\n\nAfter the list.\n\n```\ncode\n\n§more code\n```\n\nENDMARK\n')],
+    ['an HTML block on a line lazily continuing a quote', pastFirstSegment('> quote\n<span>\n> $$\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n')],
+  ])('gives the blocks of the whole note with %s', (_name, note) => {
+    const whole = blocksOf(note);
+    expect(whole.at(-1)).toMatchObject({ type: 'paragraph', children: [{ type: 'text', value: 'ENDMARK' }] });
+    expect(blocksInSegments(note)).toEqual(whole);
+  });
+
+  it.each([
+    ['an HTML block that ended at a blank line', '<div>\n$$\n</div>\n\n', 'Next paragraph.\n'],
+    ['a list whose item held a closed fence', '- item\n\n  ```\n  code\n\n  more\n  ```\n\n', 'Next paragraph.\n'],
+    ['lines ended by carriage returns alone', 'A paragraph.\r\r', 'Next paragraph.\r'],
+    ['lines ended by CRLF', '$$\r\nx\r\n\r\ny\r\n$$\r\n\r\n', 'Next paragraph.\r\n'],
+  ])('still cuts after %s', (_name, block, after) => {
+    expect(secondStart(block, after)?.startsWith(after)).toBe(true);
+  });
+
+  it('does not start a segment with a byte-order mark, which the reader would drop', () => {
+    const second = secondStart('A paragraph.\n\n', '\uFEFF# Not a heading\n');
+    expect(second === undefined || !second.startsWith('\uFEFF')).toBe(true);
+  });
+});
+
+// Notes made of random lines from the shapes where the cutter and the reader
+// could part, cut at every place the cutter allows once past the first
+// segment: each must read into the blocks it reads into whole.
+const LINE_SHAPES = [
+  'text', '  ', '```', '~~~', '```js', '  ```', '````', '$$', '$$x', 'x$$', '$$x$$', '$$$', '  $$', '\t$$',
+  '<div>', '</div>', '<div/>', '<!--', '-->', '<!-->', '<pre>', '</pre>', '<pre>x</pre>', '<?', '?>', '<?x?>', '<!X', '>',
+  '<![CDATA[', ']]>', ']]]>', '<custom-tag>', '<a href="x">', '</x>', '<x-y', '<script>', '</script>',
+  '- item', '1. item', '1) item', '2. item', '* item', '-', '> quote', '> > q', '  indented', '    code', '\t```', '>\t```',
+  '-\t$$', ' - x', '\uFEFF$$', '\uFEFF```', '# H', '  - nested', '> ```', '- ```', '- $$', '> $$', '> <div>', '- <!--',
+  '> - ```', '- > $$', 'a|b', '|a|b|', '-|-', ':-', '---', '===', '* * *', '[ref]',
+];
+const FILLER_LINE = 'Some words of filler text, long enough to carry the note past the first segment in a few lines. '.repeat(2);
+const LINE_ENDS = ['\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\r\n', '\r'];
+
+/** A small generator of numbers in [0, 1), the same on every run for a seed. */
+function seeded(seed: number): () => number {
+  let state = seed;
+  return () => {
+    state = (state * 1103515245 + 12345) & 0x7fffffff;
+    return state / 0x80000000;
+  };
+}
+
+function generatedNote(seed: number): string {
+  const random = seeded(seed);
+  const pick = <T>(items: readonly T[]) => items[Math.floor(random() * items.length)];
+  const lines = Array.from({ length: 60 + Math.floor(random() * 60) }, () => {
+    const kind = random();
+    const line = kind < 0.3 ? '' : kind < 0.5 ? FILLER_LINE : pick(LINE_SHAPES);
+    return line + pick(LINE_ENDS);
+  });
+  return (random() < 0.1 ? '\uFEFF' : '') + lines.join('');
+}
+
+function isEqual(left: unknown, right: unknown): boolean {
+  return JSON.stringify(left) === JSON.stringify(right);
+}
+
+describe('splitSegments on generated notes', { timeout: 60_000 }, () => {
+  it('reads every note into the blocks it reads into whole', () => {
+    const parted: number[] = [];
+    let cuts = 0;
+    for (let seed = 1; seed <= 200; seed += 1) {
+      const note = generatedNote(seed);
+      const segments = [...splitSegments(note, () => 0)];
+      cuts += segments.length - 1;
+      if (!isEqual(segments.flatMap(blocksOf), blocksOf(note))) parted.push(seed);
+    }
+    expect(parted).toEqual([]);
+    // The check means something only if the notes are cut often.
+    expect(cuts).toBeGreaterThan(100);
   });
 });

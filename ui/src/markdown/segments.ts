@@ -4,12 +4,14 @@
 // a long document paint before the rest is parsed.
 //
 // A cut goes only where no block can continue across it: after a blank line,
-// before a line that starts at column 0 and is not a list marker, outside
-// fenced code, display maths and the HTML blocks that run to an end marker.
-// A document with link or footnote definitions is never cut, since a
-// definition anywhere changes what a reference everywhere means.
+// before a line that starts at column 0 and is not a list marker, and outside
+// the blocks that run on through blank lines (fenced code, display maths, the
+// HTML blocks that run to an end marker), followed as the reader reads them
+// (see blockTracker.ts). A document with link or footnote definitions is
+// never cut, since a definition anywhere changes what a reference everywhere
+// means.
 
-import { classifyMathOpening, closesMathBlock, scanMathLine } from './mathLines';
+import { BlockTracker } from './blockTracker';
 
 /**
  * The first segment is small, so that the top of the document paints at
@@ -25,56 +27,51 @@ export function growLimit(limit: number): number {
   return limit === FIRST_SEGMENT_SIZE ? SECOND_SEGMENT_SIZE : SEGMENT_SIZE;
 }
 
-const DEFINITION = /^ {0,3}\[(?:[^\\\]\n]|\\.)+\]:/m;
+// A definition may stand in a quote or a list item, and its label may run
+// over lines; the reader takes labels of up to 999 characters.
+const DEFINITION = /^[ \t]*(?:(?:>|[-+*]|\d{1,9}[.)])[ \t]*)*\[(?:[^\\\]]|\\[^]){1,999}\]:/m;
 const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
-const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})(.*)$/;
-const MATH_OPEN = /^ {0,3}(\${2,})/;
-const HTML_END_MARKERS: Array<[RegExp, RegExp]> = [
-  [/^ {0,3}<(?:script|pre|style|textarea)(?:\s|>|$)/i, /<\/(?:script|pre|style|textarea)>/i],
-  [/^ {0,3}<!--/, /-->/],
-  [/^ {0,3}<\?/, /\?>/],
-  [/^ {0,3}<![A-Za-z]/, />/],
-  [/^ {0,3}<!\[CDATA\[/, /\]\]>/],
-];
-
-type Block = { kind: 'fence'; marker: string } | { kind: 'math'; size: number } | { kind: 'html'; end: RegExp } | null;
+const BYTE_ORDER_MARK = 0xfeff;
+const CARRIAGE_RETURN = 0x0d;
+const LINE_FEED = 0x0a;
 
 function isBlank(line: string): boolean {
-  return /^[ \t]*$/.test(line);
-}
-
-function closesFence(line: string, marker: string): boolean {
-  const match = /^ {0,3}(`{3,}|~{3,})[ \t]*$/.exec(line);
-  return match !== null && match[1][0] === marker[0] && match[1].length >= marker.length;
-}
-
-/** The block that `line` opens and that may hold blank lines, or null. */
-function opensBlock(line: string): Block {
-  const fence = FENCE_OPEN.exec(line);
-  if (fence && !(fence[1][0] === '`' && fence[2].includes('`'))) return { kind: 'fence', marker: fence[1] };
-  const math = MATH_OPEN.exec(line);
-  if (math) {
-    // A formula closed on its own line, like a paragraph, holds no blank line.
-    const size = math[1].length;
-    return classifyMathOpening(size, scanMathLine(line, math[0].length)) === 'block' ? { kind: 'math', size } : null;
+  for (let index = 0; index < line.length; index += 1) {
+    const code = line.charCodeAt(index);
+    if (code !== 0x20 && code !== 0x09) return false;
   }
-  for (const [start, end] of HTML_END_MARKERS) {
-    if (!start.test(line)) continue;
-    // An end marker on the opening line closes the block at once.
-    return end.test(line.replace(start, '')) ? null : { kind: 'html', end };
-  }
-  return null;
+  return true;
 }
 
-function closesBlock(block: NonNullable<Block>, line: string): boolean {
-  if (block.kind === 'fence') return closesFence(line, block.marker);
-  if (block.kind === 'math') return closesMathBlock(block.size, scanMathLine(line));
-  return block.end.test(line);
-}
-
+/**
+ * Whether a segment may start with `line`. A byte-order mark is dropped by
+ * the reader at the start of a text, so one that opens a segment would vanish.
+ */
 function canStartSegment(line: string): boolean {
   const first = line.charCodeAt(0);
-  return line.length > 0 && first !== 0x20 && first !== 0x09 && !LIST_MARKER.test(line);
+  return line.length > 0 && first !== 0x20 && first !== 0x09 && first !== BYTE_ORDER_MARK && !LIST_MARKER.test(line);
+}
+
+/**
+ * Finds where lines end as the reader does: at a line feed, a carriage
+ * return or the pair of them. Carriage returns are rare, so where the next
+ * one stands is remembered rather than looked for on every line.
+ */
+class LineEnds {
+  /** The next carriage return at or after the last line asked for; the text's length when there is none. */
+  private nextReturn = -1;
+
+  constructor(private readonly text: string) {}
+
+  /** Where the line starting at `from` ends. */
+  endOf(from: number): number {
+    if (this.nextReturn < from) {
+      const found = this.text.indexOf('\r', from);
+      this.nextReturn = found === -1 ? this.text.length : found;
+    }
+    const feed = this.text.indexOf('\n', from);
+    return Math.min(feed === -1 ? this.text.length : feed, this.nextReturn);
+  }
 }
 
 /**
@@ -91,26 +88,23 @@ export function* splitSegments(text: string, nextLimit: (limit: number) => numbe
   }
   let segmentStart = 0;
   let limit = FIRST_SEGMENT_SIZE;
-  let block: Block = null;
+  const blocks = new BlockTracker();
   let previousBlank = false;
-  let lineStart = 0;
+  // The reader drops a byte-order mark that starts the text.
+  let lineStart = text.charCodeAt(0) === BYTE_ORDER_MARK ? 1 : 0;
+  const lineEnds = new LineEnds(text);
   while (lineStart < text.length) {
-    const newline = text.indexOf('\n', lineStart);
-    const lineEnd = newline === -1 ? text.length : newline;
-    const line = text.slice(lineStart, lineEnd).replace(/\r$/, '');
-    if (block !== null) {
-      if (closesBlock(block, line)) block = null;
-      previousBlank = false;
-    } else {
-      if (previousBlank && lineStart - segmentStart >= limit && canStartSegment(line)) {
-        yield text.slice(segmentStart, lineStart);
-        segmentStart = lineStart;
-        limit = nextLimit(limit);
-      }
-      block = opensBlock(line);
-      previousBlank = block === null && isBlank(line);
+    const lineEnd = lineEnds.endOf(lineStart);
+    const line = text.slice(lineStart, lineEnd);
+    if (previousBlank && lineStart - segmentStart >= limit && canStartSegment(line)) {
+      yield text.slice(segmentStart, lineStart);
+      segmentStart = lineStart;
+      limit = nextLimit(limit);
     }
-    lineStart = lineEnd + 1;
+    blocks.read(line);
+    previousBlank = isBlank(line) && !blocks.holdsBlankLines;
+    const crlf = text.charCodeAt(lineEnd) === CARRIAGE_RETURN && text.charCodeAt(lineEnd + 1) === LINE_FEED;
+    lineStart = lineEnd + (crlf ? 2 : 1);
   }
   if (segmentStart < text.length) yield text.slice(segmentStart);
 }

@@ -1,0 +1,93 @@
+// Long notes that the page reads in segments, in the real window: where a
+// lone carriage return ends a line, where a byte-order mark comes before the
+// first line, and where `$$` stands inside an HTML block, each with the line
+// the cut could fall on just past the page's first segment (2 KB). The prose
+// at the end of each note shows as prose: not inside a formula, not inside
+// code. A screenshot of each lands in tests/artifacts/.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { By, until } from 'selenium-webdriver';
+
+import { launchApp, makeFixture } from './lib/app.mjs';
+
+// The size of the page's first segment, in UTF-16 code units as the page counts.
+const FIRST_SEGMENT_SIZE = 2 * 1024;
+
+/** A paragraph of filler, then `shape`, with the line marked `§` starting just past the first segment. */
+function pastFirstSegment(shape) {
+  const [before, after] = shape.split('§');
+  const size = FIRST_SEGMENT_SIZE - before.length;
+  return `${'Some words of filler text. '.repeat(Math.ceil(size / 27)).slice(0, size)}\n\n${before}${after}`;
+}
+
+const NOTES = {
+  'carriage-return.md': pastFirstSegment('Some text\r$$\nx^2 + y^2\n\n§z = 1\n$$\nENDMARK\n'),
+  'byte-order-mark.md': `\uFEFF$$\n${Array.from({ length: 230 }, (_, n) => `a_{${n}} + b_{${n}} = c_{${n}}${n % 10 === 9 ? '\n' : ''}`).join('\n')}\n$$\nENDMARK\n`,
+  'html-block.md': pastFirstSegment('<div>\n$$\n</div>\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n'),
+};
+
+/** Every place the article shows `ENDMARK`: the paragraph it is in, and whether a formula or code holds it. */
+const ENDMARK_PLACES = `
+  const article = document.querySelector('article.markdown-body');
+  const walker = document.createTreeWalker(article, NodeFilter.SHOW_TEXT);
+  const places = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.textContent.includes('ENDMARK')) continue;
+    const parent = node.parentElement;
+    places.push({
+      paragraph: parent.closest('p')?.textContent.trim() ?? null,
+      inFormula: !!parent.closest('.katex, .katex-display, .katex-error'),
+      inCode: !!parent.closest('pre, code'),
+    });
+  }
+  return places;
+`;
+
+describe('long notes read in segments, in the application window', () => {
+  let app;
+  let driver;
+
+  /** Opens the note and waits until it has rendered whole, `signature` showing. */
+  async function open(path, signature) {
+    await driver.findElement(By.css(`[data-testid="file-tree-row"][data-path="${path}"]`)).click();
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          `const a = document.querySelector("article.markdown-body");
+           return !!a && a.getAttribute("aria-busy") === "false" && a.textContent.includes(arguments[0]);`,
+          signature,
+        ),
+      30000,
+    );
+  }
+
+  before(async () => {
+    for (const [name, note] of Object.entries(NOTES)) assert.ok(note.length > FIRST_SEGMENT_SIZE, name);
+    const folder = makeFixture(NOTES);
+    app = await launchApp();
+    driver = app.driver;
+    await driver.manage().window().setRect({ width: 1200, height: 760 });
+    await app.waitForStatus('ready');
+    app.queueDialog(folder);
+    await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
+    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="html-block.md"]')), 10000);
+  });
+
+  after(async () => {
+    if (app) await app.close();
+  });
+
+  for (const [path, signature, what] of [
+    ['carriage-return.md', 'z = 1', 'a lone carriage return before $$'],
+    ['byte-order-mark.md', 'a_{229}', 'a byte-order mark before $$ on the first line'],
+    ['html-block.md', 'more code', '$$ alone inside an HTML block, then a fence holding $$'],
+  ]) {
+    it(`shows the prose after ${what} as a paragraph`, async () => {
+      await open(path, signature);
+      await driver.executeScript('document.querySelector("[data-testid=\\"document-column\\"]").scrollTop = 1e9;');
+      await app.screenshot(`segment-cuts-${path.replace('.md', '')}`);
+      assert.deepEqual(await driver.executeScript(ENDMARK_PLACES), [{ paragraph: 'ENDMARK', inFormula: false, inCode: false }]);
+    });
+  }
+});
