@@ -1,5 +1,6 @@
 #include "knowledge/parser/markdown_parser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -113,12 +114,17 @@ std::size_t indent_bytes(std::string_view text, std::size_t columns) {
 // Splits the text into the blocks the page's reader sees, line by line, as
 // CommonMark does: containers (block quotes and list items) matched line by
 // line with lazy paragraph lines; in them fenced and indented code, fenced
-// maths, HTML blocks, ATX headings, GFM tables and paragraphs. Link
-// definitions and setext headings are read as paragraphs. Every run of
-// inline text goes to the link scan.
+// maths, HTML blocks, ATX and setext headings, GFM tables and paragraphs,
+// whose leading link definitions hold no link. Every run of inline text
+// goes to the link scan.
+//
+// Each line is read twice over: as written (`source`), for its context and
+// its stored heading, and with the tabs of its leading markers and
+// indentation turned into spaces (`line`), for its blocks.
 class DocumentParser {
  public:
-  void parse_line(std::string_view line, std::uint64_t line_number) {
+  void parse_line(std::string_view source, std::uint64_t line_number) {
+    const std::string_view line = expand_prefix_tabs(source);
     std::size_t position = 0;
     const std::size_t matched = match_containers(line, position);
     if (leaf_ == Leaf::kFence || leaf_ == Leaf::kHtml) {
@@ -128,15 +134,17 @@ class DocumentParser {
       }
       leaf_ = Leaf::kNone;
     }
-    read_heading_line(line, line_number);
+    read_heading_line(source, line_number);
     const std::string_view rest = line.substr(position);
-    if (leaf_ == Leaf::kParagraph && matched < containers_.size() && continues_lazily(rest, line_number, line)) return;
+    if (leaf_ == Leaf::kParagraph && matched < containers_.size() && continues_lazily(rest, line_number, source)) {
+      return;
+    }
     if (matched < containers_.size()) {
       close_leaf();
       containers_.resize(matched);
     }
     const bool opened = open_containers(line, position);
-    read_block_line(line, line_number, line.substr(position), opened);
+    read_block_line(source, line_number, line.substr(position), opened);
   }
 
   ParsedDocument take() {
@@ -167,16 +175,18 @@ class DocumentParser {
 
   // Opens the block quotes and list items that start the rest of the line.
   bool open_containers(std::string_view line, std::size_t& position) {
+    // Inside an open paragraph only some list items may start, and the
+    // page's reader holds indented code (with the blank lines after it) to
+    // the same rule; so it does every item the line opens after the first
+    // container, in it, as in "x" then "> -".
+    const bool interrupting = leaf_ == Leaf::kParagraph || after_indented_code_;
     bool opened = false;
     for (;;) {
       const std::string_view rest = line.substr(position);
       std::size_t end = knowledge::quote_marker_end(rest);
       const bool quote = end != knowledge::kNoMatch;
       if (!quote) {
-        // Inside an open paragraph only some list items may start, and the
-        // page's reader holds indented code (with the blank lines after it)
-        // to the same rule.
-        end = knowledge::list_item_content_offset(rest, leaf_ == Leaf::kParagraph || after_indented_code_);
+        end = knowledge::list_item_content_offset(rest, interrupting);
         if (end == knowledge::kNoMatch) return opened;
       }
       close_leaf();
@@ -250,8 +260,15 @@ class DocumentParser {
     start_block(line, line_number, content);
   }
 
-  // Whether the line belongs to the open paragraph (or turns it into a table).
+  // Whether the line belongs to the open paragraph (or turns it into a
+  // table or a heading).
   bool continue_paragraph(std::string_view line, std::uint64_t line_number, std::string_view content) {
+    if (knowledge::is_setext_underline(content)) {
+      // The paragraph becomes a heading and ends: no lazy line or table row
+      // joins it after this.
+      flush_paragraph();
+      return true;
+    }
     if (knowledge::is_blank(content) || starts_block(content, Leaf::kParagraph)) {
       flush_paragraph();
       return false;
@@ -316,7 +333,10 @@ class DocumentParser {
     knowledge::scan_inline_links(one_line_, result_.references);
   }
 
-  void add_paragraph_line(const ParagraphLine& line) {
+  // A paragraph keeps its lines past the line being read, so they are kept
+  // as views of the text itself rather than of the line's expanded copy.
+  void add_paragraph_line(ParagraphLine line) {
+    line.content = in_source(line.content, line.source);
     if (last_line_) paragraph_.add_line(last_line_->content, last_line_->number, last_line_->source);
     last_line_ = line;
   }
@@ -327,10 +347,52 @@ class DocumentParser {
       last_line_.reset();
     }
     if (!paragraph_.empty()) {
-      knowledge::scan_inline_links(paragraph_, result_.references);
+      const std::size_t text_start = knowledge::link_definitions_end(paragraph_.text());
+      knowledge::scan_inline_links(paragraph_, result_.references, text_start);
       paragraph_.clear();
     }
     if (leaf_ == Leaf::kParagraph) leaf_ = Leaf::kNone;
+  }
+
+  // The line as the blocks read it: where a tab stands among its leading
+  // markers and blanks, with the spaces that tab reaches to from the line's
+  // start, so "> \t[[x]]" holds a paragraph and ">\t  [[x]]" indented code.
+  // The copy lasts until the next line.
+  std::string_view expand_prefix_tabs(std::string_view source) {
+    expanded_prefix_ = 0;
+    const std::size_t prefix = knowledge::block_prefix_end(source);
+    if (source.substr(0, prefix).find('\t') == std::string_view::npos) return source;
+    expanded_.clear();
+    for (const char c : source.substr(0, prefix)) {
+      if (c == '\t') {
+        expanded_.append(kTabStop - expanded_.size() % kTabStop, ' ');
+      } else {
+        expanded_ += c;
+      }
+    }
+    expanded_prefix_ = expanded_.size();
+    source_prefix_ = prefix;
+    expanded_.append(source.substr(prefix));
+    return expanded_;
+  }
+
+  // The same text as `content`, a tail of the line being read, in `source`.
+  // Where it starts inside a tab, it takes the whole tab: leading blanks do
+  // not count in a paragraph.
+  std::string_view in_source(std::string_view content, std::string_view source) const {
+    if (expanded_prefix_ == 0 || content.data() < expanded_.data() ||
+        content.data() > expanded_.data() + expanded_.size()) {
+      return content;
+    }
+    const std::size_t offset = expanded_.size() - content.size();
+    if (offset >= expanded_prefix_) return source.substr(source_prefix_ + (offset - expanded_prefix_));
+    std::size_t column = 0;
+    std::size_t byte = 0;
+    for (; byte < source_prefix_; ++byte) {
+      column = source[byte] == '\t' ? column + kTabStop - column % kTabStop : column + 1;
+      if (column > offset) break;
+    }
+    return source.substr(byte);
   }
 
   void close_leaf() {
@@ -338,7 +400,14 @@ class DocumentParser {
     leaf_ = Leaf::kNone;
   }
 
+  static constexpr std::size_t kTabStop = 4;
+
   std::vector<Container> containers_;
+  // The line being read, its leading tabs expanded, and how long the
+  // expanded part is there and in the source; 0 when the line has no copy.
+  std::string expanded_;
+  std::size_t expanded_prefix_ = 0;
+  std::size_t source_prefix_ = 0;
   Leaf leaf_ = Leaf::kNone;
   knowledge::Fence fence_;
   int html_kind_ = 0;
@@ -385,16 +454,20 @@ std::string slugify_title(std::string_view title) {
 
 ParsedDocument parse_markdown_knowledge(std::string_view text) {
   DocumentParser parser;
+  // A line ends at a line feed, a carriage return, or both together, as the
+  // page's reader ends it.
+  knowledge::ForwardSearch feeds(text, "\n");
+  knowledge::ForwardSearch returns(text, "\r");
   std::uint64_t line_number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t feed = text.find('\n', start);
-    std::string_view line =
-        feed == std::string_view::npos ? text.substr(start) : text.substr(start, feed - start);
-    if (feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    parser.parse_line(line, ++line_number);
-    if (feed == std::string_view::npos) break;
-    start = feed + 1;
+    const std::size_t end = std::min(feeds.find(start), returns.find(start));
+    if (end == std::string_view::npos) {
+      parser.parse_line(text.substr(start), ++line_number);
+      break;
+    }
+    parser.parse_line(text.substr(start, end - start), ++line_number);
+    start = text.substr(end).starts_with("\r\n") ? end + 2 : end + 1;
   }
   return parser.take();
 }
