@@ -139,11 +139,21 @@ class DocumentParser {
     if (leaf_ == Leaf::kParagraph && matched < containers_.size() && continues_lazily(rest, line_number, source)) {
       return;
     }
+    // Inside an open paragraph only some list items may start, and the
+    // page's reader holds indented code (with the blank lines after it) to
+    // the same rule; but only on a line that continues every open
+    // container, and then for every item the line opens, as in "x" then
+    // "> -".
+    const bool interrupting =
+        matched == containers_.size() && (leaf_ == Leaf::kParagraph || after_indented_code_);
     if (matched < containers_.size()) {
       close_leaf();
       containers_.resize(matched);
+      // Indented code ends with its containers, and holds the next line to
+      // nothing.
+      after_indented_code_ = false;
     }
-    const bool opened = open_containers(line, position);
+    const bool opened = open_containers(line, position, interrupting);
     read_block_line(source, line_number, line.substr(position), opened);
   }
 
@@ -174,12 +184,7 @@ class DocumentParser {
   }
 
   // Opens the block quotes and list items that start the rest of the line.
-  bool open_containers(std::string_view line, std::size_t& position) {
-    // Inside an open paragraph only some list items may start, and the
-    // page's reader holds indented code (with the blank lines after it) to
-    // the same rule; so it does every item the line opens after the first
-    // container, in it, as in "x" then "> -".
-    const bool interrupting = leaf_ == Leaf::kParagraph || after_indented_code_;
+  bool open_containers(std::string_view line, std::size_t& position, bool interrupting) {
     bool opened = false;
     for (;;) {
       const std::string_view rest = line.substr(position);

@@ -295,6 +295,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
+    ItemsAfterIndentedCode, PageShapeTest,
+    ::testing::Values(
+        // Indented code holds back a list item that would interrupt a
+        // paragraph only while its containers go on; here the item opens and
+        // its text, five columns in, is code.
+        PageShapeCase{"AfterCodeInAQuote", ">     code\n\n2)      [[A]]", {}},
+        PageShapeCase{"AfterCodeInAnItem", "- a\n\n      code\n2)      [[A]]", {}},
+        PageShapeCase{"AfterTabbedCodeInAQuote", ">\t  code\n\n  2) \t\t[[A]]\n  text", {}},
+        PageShapeCase{"AfterCodeAtTheTop", "    code\n\n2)      [[A]]", {{"A", 3}}},
+        PageShapeCase{"AfterCodeInTheSameItem", "- a\n\n      code\n\n  2)      [[A]]", {{"A", 5}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
     LinkDefinitions, PageShapeTest,
     ::testing::Values(
         PageShapeCase{"WikiLinkAsDestination", "[ref]: [[Note]]", {}},
