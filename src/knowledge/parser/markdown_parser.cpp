@@ -75,6 +75,11 @@ struct ParagraphLine {
 struct Container {
   bool quote = false;
   std::size_t indent = 0;
+  // A list item whose first line was blank and that holds nothing yet; and
+  // whether a blank line has followed that one, after which the item takes
+  // no more lines.
+  bool blank_so_far = false;
+  bool blank_line_after = false;
 };
 
 // The columns of leading spaces and tabs (a tab reaching the next multiple
@@ -146,7 +151,8 @@ class DocumentParser {
     // "> -".
     const bool interrupting =
         matched == containers_.size() && (leaf_ == Leaf::kParagraph || after_indented_code_);
-    if (matched < containers_.size()) {
+    const bool closing = matched < containers_.size();
+    if (closing) {
       close_leaf();
       containers_.resize(matched);
       // Indented code ends with its containers, and holds the next line to
@@ -155,6 +161,9 @@ class DocumentParser {
     }
     const bool opened = open_containers(line, position, interrupting);
     read_block_line(source, line_number, line.substr(position), opened);
+    // The page's reader reads a line that closes containers and opens none
+    // as a lazy one, and indented code begun on it ends with it.
+    if (closing && !opened) after_indented_code_ = false;
   }
 
   ParsedDocument take() {
@@ -165,17 +174,21 @@ class DocumentParser {
  private:
   enum class Leaf { kNone, kParagraph, kFence, kHtml, kTable };
 
-  // How many open containers the line continues; `position` moves past their markers.
-  std::size_t match_containers(std::string_view line, std::size_t& position) const {
+  // How many open containers the line continues; `position` moves past
+  // their markers. The items it continues note whether it is blank.
+  std::size_t match_containers(std::string_view line, std::size_t& position) {
     std::size_t matched = 0;
-    for (const Container& container : containers_) {
+    for (Container& container : containers_) {
       const std::string_view rest = line.substr(position);
       if (container.quote) {
         const std::size_t end = knowledge::quote_marker_end(rest);
         if (end == knowledge::kNoMatch) break;
         position += end;
-      } else if (!knowledge::is_blank(rest)) {
-        if (leading_indent(rest).columns < container.indent) break;
+      } else if (knowledge::is_blank(rest)) {
+        container.blank_line_after = container.blank_so_far;
+      } else {
+        if (container.blank_line_after || leading_indent(rest).columns < container.indent) break;
+        container.blank_so_far = false;
         position += indent_bytes(rest, container.indent);
       }
       ++matched;
@@ -195,8 +208,11 @@ class DocumentParser {
         if (end == knowledge::kNoMatch) return opened;
       }
       close_leaf();
-      const std::size_t indent = quote ? 0 : column_width(rest.substr(0, end));
-      containers_.push_back(Container{quote, indent});
+      const bool blank_item = !quote && knowledge::is_blank(rest.substr(end));
+      std::size_t indent = quote ? 0 : column_width(rest.substr(0, end));
+      // An item with nothing after its marker still takes the column after it.
+      if (blank_item && (end == 0 || (rest[end - 1] != ' ' && rest[end - 1] != '\t'))) ++indent;
+      containers_.push_back(Container{quote, indent, blank_item, false});
       position += end;
       opened = true;
     }

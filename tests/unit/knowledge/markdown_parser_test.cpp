@@ -303,8 +303,20 @@ INSTANTIATE_TEST_SUITE_P(
         PageShapeCase{"AfterCodeInAQuote", ">     code\n\n2)      [[A]]", {}},
         PageShapeCase{"AfterCodeInAnItem", "- a\n\n      code\n2)      [[A]]", {}},
         PageShapeCase{"AfterTabbedCodeInAQuote", ">\t  code\n\n  2) \t\t[[A]]\n  text", {}},
+        PageShapeCase{"AfterCodeOnTheLineThatClosedAList", "1. <!-- a -->\n \t![x](q.md)\n  2)      [[A]]", {}},
         PageShapeCase{"AfterCodeAtTheTop", "    code\n\n2)      [[A]]", {{"A", 3}}},
         PageShapeCase{"AfterCodeInTheSameItem", "- a\n\n      code\n\n  2)      [[A]]", {{"A", 5}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyListItems, PageShapeTest,
+    ::testing::Values(
+        // An item with nothing after its marker takes the column after it,
+        // and ends at its second blank line.
+        PageShapeCase{"BareMarkerTakesTheNextColumn", "-\n     [[x]]", {{"x", 2}}},
+        PageShapeCase{"BareOrderedMarker", "1.\n      [[z]]", {{"z", 2}}},
+        PageShapeCase{"EndsAfterABlankLine", "-\t\n\n    [[a]]\n\n\t[[b]]", {}},
+        PageShapeCase{"TakesALineRightAfterIt", "-\n  [[b]]\n\n  [[c]]", {{"b", 2}, {"c", 4}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -315,6 +315,8 @@ const TRICKY: Array<[string, string]> = [
   ['maths opened after a tab in an item', '* \t$$\n\t[[Note]]\n\t$$\n[[After]]'],
   ['tabs in nested containers', '> \t> \t[[A]]\n>\t>\t[[B]]\n\n- a\n\t- \t[[C]]\n\t\t[[D]]'],
   ['list items after indented code', '>     code\n\n2)      [[A]]\n\n- a\n\n      code\n2)      [[B]]\n\n    code\n\n2)      [[C]]'],
+  ['list item after code on the line that closed a list', '1. <!-- a -->\n \t![x](q.md)\n  2)      [[A]]'],
+  ['empty list items', '-\n     [[a]]\n\n1.\n      [[b]]\n\n-\t\n\n    [[c]]\n\n\t[[d]]'],
   ['wiki link as a definition destination', '[ref]: [[Note]]'],
   ['wiki link in a definition title', '[ref]: https://example.com "see [[Note]]"'],
   ['definitions over lines, then text', '[a]:\n[[A]]\n[b]: /u \'t\n[[B]]\nb\'\n  [c]: <d e>\n[[C]]'],
