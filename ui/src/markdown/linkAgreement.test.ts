@@ -5,7 +5,8 @@
 // When they disagree, a chip resolves while its target's backlinks do not
 // list the source, or the reverse. This test runs both readers over the same
 // documents and fails on every wiki link that one of them finds and the
-// other does not, naming the document and the line.
+// other does not, or that the two place on different lines, naming the
+// document and the line.
 //
 // The back end's side is build/orvane-reference-dump (built by `make build`),
 // which prints the parser's references as JSON.
