@@ -669,6 +669,9 @@ class DefinitionReader {
     return i;
   }
 
+  // The reader takes U+0000 for U+FFFD, which is no control character.
+  static bool is_destination_control(char c) { return c != '\0' && is_ascii_control(c); }
+
   std::size_t line_end_after_blanks(std::size_t i) const {
     while (i < text_.size() && is_space_or_tab(text_[i])) ++i;
     return at_line_end(i) ? i : kNoMatch;
@@ -710,7 +713,7 @@ class DefinitionReader {
       }
       return kNoMatch;
     }
-    if (text_[i] == ' ' || text_[i] == ')' || is_ascii_control(text_[i])) return kNoMatch;
+    if (text_[i] == ' ' || text_[i] == ')' || is_destination_control(text_[i])) return kNoMatch;
     std::size_t depth = 0;
     for (; i < text_.size(); ++i) {
       const char c = text_[i];
@@ -719,7 +722,7 @@ class DefinitionReader {
         ++depth;
       } else if (c == ')') {
         --depth;
-      } else if (c == ' ' || is_ascii_control(c)) {
+      } else if (c == ' ' || is_destination_control(c)) {
         return kNoMatch;
       } else if (c == '\\' && i + 1 < text_.size() &&
                  (text_[i + 1] == '(' || text_[i + 1] == ')' || text_[i + 1] == '\\')) {

@@ -331,6 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageShapeCase{"BadTitleOnItsOwnLineIsText", "[ref]: /u\n\"t [[Note]]\" x", {{"Note", 2}}},
         PageShapeCase{"TextAfterDestinationIsNoDefinition", "[ref]: <a b> [[Note]]", {{"Note", 1}}},
         PageShapeCase{"UnbalancedDestination", "[a]: (x [[N]]", {{"N", 1}}},
+        // The reader reads U+0000 as U+FFFD, which a destination may hold.
+        PageShapeCase{"NulInADestination", "[a]: x\0[[N]]"s, {}},
         PageShapeCase{"BlankLabel", "[ ]: /u [[N]]", {{"N", 1}}},
         PageShapeCase{"FootnoteIsNoLinkDefinition", "[^ref]: [[Note]]\n\n[^ref]", {{"Note", 1}}},
         PageShapeCase{"DoesNotInterruptAParagraph", "x\n[ref]: [[N]]", {{"N", 2}}},

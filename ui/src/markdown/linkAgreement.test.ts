@@ -321,6 +321,7 @@ const TRICKY: Array<[string, string]> = [
   ['wiki link as a definition destination', '[ref]: [[Note]]'],
   ['wiki link in a definition title', '[ref]: https://example.com "see [[Note]]"'],
   ['definitions over lines, then text', '[a]:\n[[A]]\n[b]: /u \'t\n[[B]]\nb\'\n  [c]: <d e>\n[[C]]'],
+  ['definition destination holding U+0000', '[a]: x\0[[N]]'],
   ['definitions that are text', '[ref]: /u "t [[A]]" x\n\n[ref]: <a b> [[B]]\n\n[a]: (x [[C]]\n\nx\n[ref]: [[D]]'],
   ['table after a setext heading in a quote', '> Title\n> =\n| a | b |\n| - | - |\n| `x | [[L]] ` |'],
   ['no table after a quote opened in a paragraph', 'x\n> -\na|b\n-|-\n`c|[[L]]`'],
