@@ -381,6 +381,8 @@ class DocumentParser {
   // The copy lasts until the next line.
   std::string_view expand_prefix_tabs(std::string_view source) {
     expanded_prefix_ = 0;
+    // Most lines start with their text, and have no markers to read.
+    if (source.empty() || !may_start_prefix(source.front())) return source;
     const std::size_t prefix = knowledge::block_prefix_end(source);
     if (source.substr(0, prefix).find('\t') == std::string_view::npos) return source;
     expanded_.clear();
@@ -422,6 +424,10 @@ class DocumentParser {
   }
 
   static constexpr std::size_t kTabStop = 4;
+
+  static bool may_start_prefix(char c) {
+    return c == ' ' || c == '\t' || c == '>' || c == '-' || c == '+' || c == '*' || (c >= '0' && c <= '9');
+  }
 
   std::vector<Container> containers_;
   // The line being read, its leading tabs expanded, and how long the
@@ -476,19 +482,23 @@ std::string slugify_title(std::string_view title) {
 ParsedDocument parse_markdown_knowledge(std::string_view text) {
   DocumentParser parser;
   // A line ends at a line feed, a carriage return, or both together, as the
-  // page's reader ends it.
-  knowledge::ForwardSearch feeds(text, "\n");
-  knowledge::ForwardSearch returns(text, "\r");
+  // page's reader ends it. Most texts hold no carriage return, or one at
+  // the end of every line: the next one is looked for only once passed.
+  std::size_t next_return = text.find('\r');
   std::uint64_t line_number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = std::min(feeds.find(start), returns.find(start));
+    if (next_return < start) next_return = text.find('\r', start);
+    const std::size_t search_end = std::min(next_return, text.size());
+    const std::size_t feed = text.substr(0, search_end).find('\n', start);
+    const std::size_t end = feed == std::string_view::npos ? next_return : feed;
     if (end == std::string_view::npos) {
       parser.parse_line(text.substr(start), ++line_number);
       break;
     }
     parser.parse_line(text.substr(start, end - start), ++line_number);
-    start = text.substr(end).starts_with("\r\n") ? end + 2 : end + 1;
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
   return parser.take();
 }
