@@ -493,6 +493,10 @@ void bench_parser(const std::vector<std::string>& documents) {
   // Output-bound: every reference owns a copy of the line's 240-character context.
   report("dense wiki links '[[a]] '", repeat("[[a]] ", kLine), letters);
   report("lines of '#' runs", repeat("####### x\n", kLine), letters);
+  report("tabs after container markers", repeat("> \t- \t1.\t[[a]] x\n", kLine), letters);
+  report("lines ended by lone CRs", repeat("a line of words\r", kLine), letters);
+  report("repeated link definitions", repeat("[a]: /u 'title'\n", kLine), letters);
+  report("definition title left open", "[a]: /u 'open\n" + repeat("more words [[a]\n", kLine), letters);
 }
 
 }  // namespace

@@ -199,8 +199,8 @@ class InlineScanner {
         close_paren_(text, ")"),
         line_feed_(text, "\n") {}
 
-  std::vector<Found> scan() {
-    std::size_t i = 0;
+  std::vector<Found> scan(std::size_t from) {
+    std::size_t i = from;
     while (i < text_.size()) {
       // Most bytes start nothing: pass over them without the full step.
       if (!kStarts[static_cast<unsigned char>(text_[i])]) {
@@ -420,9 +420,9 @@ std::optional<ParsedReference> read_wiki_link(std::string_view written) {
   return reference;
 }
 
-void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& out) {
+void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& out, std::size_t from) {
   if (inline_text.empty()) return;
-  std::vector<Found> found = InlineScanner(inline_text.text()).scan();
+  std::vector<Found> found = InlineScanner(inline_text.text()).scan(from);
   inline_text.rewind();
   std::size_t context_line = kNoMatch;
   std::string context;

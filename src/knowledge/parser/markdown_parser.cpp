@@ -1,5 +1,6 @@
 #include "knowledge/parser/markdown_parser.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -74,6 +75,11 @@ struct ParagraphLine {
 struct Container {
   bool quote = false;
   std::size_t indent = 0;
+  // A list item whose first line was blank and that holds nothing yet; and
+  // whether a blank line has followed that one, after which the item takes
+  // no more lines.
+  bool blank_so_far = false;
+  bool blank_line_after = false;
 };
 
 // The columns of leading spaces and tabs (a tab reaching the next multiple
@@ -113,12 +119,17 @@ std::size_t indent_bytes(std::string_view text, std::size_t columns) {
 // Splits the text into the blocks the page's reader sees, line by line, as
 // CommonMark does: containers (block quotes and list items) matched line by
 // line with lazy paragraph lines; in them fenced and indented code, fenced
-// maths, HTML blocks, ATX headings, GFM tables and paragraphs. Link
-// definitions and setext headings are read as paragraphs. Every run of
-// inline text goes to the link scan.
+// maths, HTML blocks, ATX and setext headings, GFM tables and paragraphs,
+// whose leading link definitions hold no link. Every run of inline text
+// goes to the link scan.
+//
+// Each line is read twice over: as written (`source`), for its context and
+// its stored heading, and with the tabs of its leading markers and
+// indentation turned into spaces (`line`), for its blocks.
 class DocumentParser {
  public:
-  void parse_line(std::string_view line, std::uint64_t line_number) {
+  void parse_line(std::string_view source, std::uint64_t line_number) {
+    const std::string_view line = expand_prefix_tabs(source);
     std::size_t position = 0;
     const std::size_t matched = match_containers(line, position);
     if (leaf_ == Leaf::kFence || leaf_ == Leaf::kHtml) {
@@ -128,15 +139,31 @@ class DocumentParser {
       }
       leaf_ = Leaf::kNone;
     }
-    read_heading_line(line, line_number);
+    read_heading_line(source, line_number);
     const std::string_view rest = line.substr(position);
-    if (leaf_ == Leaf::kParagraph && matched < containers_.size() && continues_lazily(rest, line_number, line)) return;
-    if (matched < containers_.size()) {
+    if (leaf_ == Leaf::kParagraph && matched < containers_.size() && continues_lazily(rest, line_number, source)) {
+      return;
+    }
+    // Inside an open paragraph only some list items may start, and the
+    // page's reader holds indented code (with the blank lines after it) to
+    // the same rule; but only on a line that continues every open
+    // container, and then for every item the line opens, as in "x" then
+    // "> -".
+    const bool interrupting =
+        matched == containers_.size() && (leaf_ == Leaf::kParagraph || after_indented_code_);
+    const bool closing = matched < containers_.size();
+    if (closing) {
       close_leaf();
       containers_.resize(matched);
+      // Indented code ends with its containers, and holds the next line to
+      // nothing.
+      after_indented_code_ = false;
     }
-    const bool opened = open_containers(line, position);
-    read_block_line(line, line_number, line.substr(position), opened);
+    const bool opened = open_containers(line, position, interrupting);
+    read_block_line(source, line_number, line.substr(position), opened);
+    // The page's reader reads a line that closes containers and opens none
+    // as a lazy one, and indented code begun on it ends with it.
+    if (closing && !opened) after_indented_code_ = false;
   }
 
   ParsedDocument take() {
@@ -147,17 +174,21 @@ class DocumentParser {
  private:
   enum class Leaf { kNone, kParagraph, kFence, kHtml, kTable };
 
-  // How many open containers the line continues; `position` moves past their markers.
-  std::size_t match_containers(std::string_view line, std::size_t& position) const {
+  // How many open containers the line continues; `position` moves past
+  // their markers. The items it continues note whether it is blank.
+  std::size_t match_containers(std::string_view line, std::size_t& position) {
     std::size_t matched = 0;
-    for (const Container& container : containers_) {
+    for (Container& container : containers_) {
       const std::string_view rest = line.substr(position);
       if (container.quote) {
         const std::size_t end = knowledge::quote_marker_end(rest);
         if (end == knowledge::kNoMatch) break;
         position += end;
-      } else if (!knowledge::is_blank(rest)) {
-        if (leading_indent(rest).columns < container.indent) break;
+      } else if (knowledge::is_blank(rest)) {
+        container.blank_line_after = container.blank_so_far;
+      } else {
+        if (container.blank_line_after || leading_indent(rest).columns < container.indent) break;
+        container.blank_so_far = false;
         position += indent_bytes(rest, container.indent);
       }
       ++matched;
@@ -166,22 +197,22 @@ class DocumentParser {
   }
 
   // Opens the block quotes and list items that start the rest of the line.
-  bool open_containers(std::string_view line, std::size_t& position) {
+  bool open_containers(std::string_view line, std::size_t& position, bool interrupting) {
     bool opened = false;
     for (;;) {
       const std::string_view rest = line.substr(position);
       std::size_t end = knowledge::quote_marker_end(rest);
       const bool quote = end != knowledge::kNoMatch;
       if (!quote) {
-        // Inside an open paragraph only some list items may start, and the
-        // page's reader holds indented code (with the blank lines after it)
-        // to the same rule.
-        end = knowledge::list_item_content_offset(rest, leaf_ == Leaf::kParagraph || after_indented_code_);
+        end = knowledge::list_item_content_offset(rest, interrupting);
         if (end == knowledge::kNoMatch) return opened;
       }
       close_leaf();
-      const std::size_t indent = quote ? 0 : column_width(rest.substr(0, end));
-      containers_.push_back(Container{quote, indent});
+      const bool blank_item = !quote && knowledge::is_blank(rest.substr(end));
+      std::size_t indent = quote ? 0 : column_width(rest.substr(0, end));
+      // An item with nothing after its marker still takes the column after it.
+      if (blank_item && (end == 0 || (rest[end - 1] != ' ' && rest[end - 1] != '\t'))) ++indent;
+      containers_.push_back(Container{quote, indent, blank_item, false});
       position += end;
       opened = true;
     }
@@ -250,8 +281,15 @@ class DocumentParser {
     start_block(line, line_number, content);
   }
 
-  // Whether the line belongs to the open paragraph (or turns it into a table).
+  // Whether the line belongs to the open paragraph (or turns it into a
+  // table or a heading).
   bool continue_paragraph(std::string_view line, std::uint64_t line_number, std::string_view content) {
+    if (knowledge::is_setext_underline(content)) {
+      // The paragraph becomes a heading and ends: no lazy line or table row
+      // joins it after this.
+      flush_paragraph();
+      return true;
+    }
     if (knowledge::is_blank(content) || starts_block(content, Leaf::kParagraph)) {
       flush_paragraph();
       return false;
@@ -316,7 +354,10 @@ class DocumentParser {
     knowledge::scan_inline_links(one_line_, result_.references);
   }
 
-  void add_paragraph_line(const ParagraphLine& line) {
+  // A paragraph keeps its lines past the line being read, so they are kept
+  // as views of the text itself rather than of the line's expanded copy.
+  void add_paragraph_line(ParagraphLine line) {
+    line.content = in_source(line.content, line.source);
     if (last_line_) paragraph_.add_line(last_line_->content, last_line_->number, last_line_->source);
     last_line_ = line;
   }
@@ -327,10 +368,54 @@ class DocumentParser {
       last_line_.reset();
     }
     if (!paragraph_.empty()) {
-      knowledge::scan_inline_links(paragraph_, result_.references);
+      const std::size_t text_start = knowledge::link_definitions_end(paragraph_.text());
+      knowledge::scan_inline_links(paragraph_, result_.references, text_start);
       paragraph_.clear();
     }
     if (leaf_ == Leaf::kParagraph) leaf_ = Leaf::kNone;
+  }
+
+  // The line as the blocks read it: where a tab stands among its leading
+  // markers and blanks, with the spaces that tab reaches to from the line's
+  // start, so "> \t[[x]]" holds a paragraph and ">\t  [[x]]" indented code.
+  // The copy lasts until the next line.
+  std::string_view expand_prefix_tabs(std::string_view source) {
+    expanded_prefix_ = 0;
+    // Most lines start with their text, and have no markers to read.
+    if (source.empty() || !may_start_prefix(source.front())) return source;
+    const std::size_t prefix = knowledge::block_prefix_end(source);
+    if (source.substr(0, prefix).find('\t') == std::string_view::npos) return source;
+    expanded_.clear();
+    for (const char c : source.substr(0, prefix)) {
+      if (c == '\t') {
+        expanded_.append(kTabStop - expanded_.size() % kTabStop, ' ');
+      } else {
+        expanded_ += c;
+      }
+    }
+    expanded_prefix_ = expanded_.size();
+    source_prefix_ = prefix;
+    expanded_.append(source.substr(prefix));
+    return expanded_;
+  }
+
+  // The same text as `content`, a tail of the line being read, in `source`.
+  // Where it starts inside a tab, it takes the whole tab: leading blanks do
+  // not count in a paragraph.
+  std::string_view in_source(std::string_view content, std::string_view source) const {
+    if (expanded_prefix_ == 0 || content.data() < expanded_.data() ||
+        content.data() > expanded_.data() + expanded_.size()) {
+      return content;
+    }
+    const std::size_t offset = expanded_.size() - content.size();
+    if (offset >= expanded_prefix_) return source.substr(source_prefix_ + (offset - expanded_prefix_));
+    std::size_t column = 0;
+    std::size_t byte = 0;
+    for (; byte < source_prefix_; ++byte) {
+      column = source[byte] == '\t' ? column + kTabStop - column % kTabStop : column + 1;
+      if (column > offset) break;
+    }
+    return source.substr(byte);
   }
 
   void close_leaf() {
@@ -338,7 +423,18 @@ class DocumentParser {
     leaf_ = Leaf::kNone;
   }
 
+  static constexpr std::size_t kTabStop = 4;
+
+  static bool may_start_prefix(char c) {
+    return c == ' ' || c == '\t' || c == '>' || c == '-' || c == '+' || c == '*' || (c >= '0' && c <= '9');
+  }
+
   std::vector<Container> containers_;
+  // The line being read, its leading tabs expanded, and how long the
+  // expanded part is there and in the source; 0 when the line has no copy.
+  std::string expanded_;
+  std::size_t expanded_prefix_ = 0;
+  std::size_t source_prefix_ = 0;
   Leaf leaf_ = Leaf::kNone;
   knowledge::Fence fence_;
   int html_kind_ = 0;
@@ -385,16 +481,24 @@ std::string slugify_title(std::string_view title) {
 
 ParsedDocument parse_markdown_knowledge(std::string_view text) {
   DocumentParser parser;
+  // A line ends at a line feed, a carriage return, or both together, as the
+  // page's reader ends it. Most texts hold no carriage return, or one at
+  // the end of every line: the next one is looked for only once passed.
+  std::size_t next_return = text.find('\r');
   std::uint64_t line_number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t feed = text.find('\n', start);
-    std::string_view line =
-        feed == std::string_view::npos ? text.substr(start) : text.substr(start, feed - start);
-    if (feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    parser.parse_line(line, ++line_number);
-    if (feed == std::string_view::npos) break;
-    start = feed + 1;
+    if (next_return < start) next_return = text.find('\r', start);
+    const std::size_t search_end = std::min(next_return, text.size());
+    const std::size_t feed = text.substr(0, search_end).find('\n', start);
+    const std::size_t end = feed == std::string_view::npos ? next_return : feed;
+    if (end == std::string_view::npos) {
+      parser.parse_line(text.substr(start), ++line_number);
+      break;
+    }
+    parser.parse_line(text.substr(start, end - start), ++line_number);
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
   return parser.take();
 }

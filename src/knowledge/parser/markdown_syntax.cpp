@@ -610,6 +610,163 @@ bool is_thematic_break(std::string_view content) {
   return count >= 3;
 }
 
+bool is_setext_underline(std::string_view content) {
+  const std::optional<std::string_view> indented = skip_block_indent(content);
+  if (!indented || indented->empty() || (indented->front() != '=' && indented->front() != '-')) return false;
+  const std::size_t run = indented->find_first_not_of(indented->front());
+  return run == std::string_view::npos || is_blank(indented->substr(run));
+}
+
+std::size_t block_prefix_end(std::string_view line) {
+  std::size_t i = 0;
+  for (;;) {
+    while (i < line.size() && is_space_or_tab(line[i])) ++i;
+    if (i >= line.size()) return i;
+    if (line[i] == '>') {
+      ++i;
+      continue;
+    }
+    std::size_t marker_end = i;
+    if (line[i] == '-' || line[i] == '+' || line[i] == '*') {
+      marker_end = i + 1;
+    } else {
+      std::size_t digits = i;
+      while (digits < line.size() && digits - i < 9 && is_ascii_digit(line[digits])) ++digits;
+      if (digits > i && digits < line.size() && (line[digits] == '.' || line[digits] == ')')) marker_end = digits + 1;
+    }
+    if (marker_end == i || (marker_end < line.size() && !is_space_or_tab(line[marker_end]))) return i;
+    i = marker_end;
+  }
+}
+
+namespace {
+
+// The pieces of a link reference definition, read as the page's reader
+// reads them; each answers where its piece ends, or kNoMatch.
+class DefinitionReader {
+ public:
+  explicit DefinitionReader(std::string_view text) : text_(text) {}
+
+  // The end of the definition that starts with the "[" at `at`: the line
+  // ending (or the end of the text) after it.
+  std::size_t match(std::size_t at) const {
+    const std::size_t label_end = match_label(at);
+    if (label_end == kNoMatch || label_end >= text_.size() || text_[label_end] != ':') return kNoMatch;
+    const std::size_t destination_end = match_destination(skip_whitespace(label_end + 1));
+    if (destination_end == kNoMatch) return kNoMatch;
+    if (const std::size_t end = match_title(destination_end); end != kNoMatch) return end;
+    return line_end_after_blanks(destination_end);
+  }
+
+ private:
+  static constexpr std::size_t kMaxLabelSize = 999;
+
+  bool at_line_end(std::size_t i) const { return i >= text_.size() || is_line_ending(text_[i]); }
+
+  // Spaces, tabs and line endings.
+  std::size_t skip_whitespace(std::size_t i) const {
+    while (i < text_.size() && is_tag_whitespace(text_[i])) ++i;
+    return i;
+  }
+
+  // The reader takes U+0000 for U+FFFD, which is no control character.
+  static bool is_destination_control(char c) { return c != '\0' && is_ascii_control(c); }
+
+  std::size_t line_end_after_blanks(std::size_t i) const {
+    while (i < text_.size() && is_space_or_tab(text_[i])) ++i;
+    return at_line_end(i) ? i : kNoMatch;
+  }
+
+  // "[", at most 999 characters (counted as UTF-16 code units, as the
+  // reader counts them) with no unescaped bracket and one that is not
+  // blank, "]". A label that starts with "^" is a footnote's.
+  std::size_t match_label(std::size_t at) const {
+    std::size_t size = 0;
+    bool seen = false;
+    for (std::size_t i = at + 1; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == '[' || (c == '^' && size == 0)) return kNoMatch;
+      if (c == ']') return seen && size <= kMaxLabelSize ? i + 1 : kNoMatch;
+      if (is_line_ending(c)) continue;
+      if (size > kMaxLabelSize) return kNoMatch;
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte & 0xc0) != 0x80) size += byte >= 0xf0 ? 2 : 1;
+      seen = seen || !is_space_or_tab(c);
+      if (c == '\\' && i + 1 < text_.size() && (text_[i + 1] == '[' || text_[i + 1] == ']' || text_[i + 1] == '\\')) {
+        ++i;
+        ++size;
+      }
+    }
+    return kNoMatch;
+  }
+
+  // "<…>" on one line, or a run of no blank or control character whose
+  // parentheses balance.
+  std::size_t match_destination(std::size_t i) const {
+    if (i >= text_.size()) return kNoMatch;
+    if (text_[i] == '<') {
+      for (++i; i < text_.size(); ++i) {
+        const char c = text_[i];
+        if (c == '>') return i + 1;
+        if (c == '<' || is_line_ending(c)) return kNoMatch;
+        if (c == '\\' && i + 1 < text_.size() && (text_[i + 1] == '<' || text_[i + 1] == '>' || text_[i + 1] == '\\')) ++i;
+      }
+      return kNoMatch;
+    }
+    if (text_[i] == ' ' || text_[i] == ')' || is_destination_control(text_[i])) return kNoMatch;
+    std::size_t depth = 0;
+    for (; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (depth == 0 && (c == ')' || is_space_or_tab(c) || is_line_ending(c))) return i;
+      if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      } else if (c == ' ' || is_destination_control(c)) {
+        return kNoMatch;
+      } else if (c == '\\' && i + 1 < text_.size() &&
+                 (text_[i + 1] == '(' || text_[i + 1] == ')' || text_[i + 1] == '\\')) {
+        ++i;
+      }
+    }
+    return depth == 0 ? i : kNoMatch;
+  }
+
+  // Blanks (a line ending among them), then a title in quotes,
+  // apostrophes or parentheses, perhaps over several lines, then nothing
+  // but blanks on its last line.
+  std::size_t match_title(std::size_t destination_end) const {
+    if (destination_end >= text_.size() || !is_tag_whitespace(text_[destination_end])) return kNoMatch;
+    std::size_t i = skip_whitespace(destination_end);
+    if (i >= text_.size() || (text_[i] != '"' && text_[i] != '\'' && text_[i] != '(')) return kNoMatch;
+    const char close = text_[i] == '(' ? ')' : text_[i];
+    for (++i; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == close) return line_end_after_blanks(i + 1);
+      if (c == '\\' && i + 1 < text_.size() && (text_[i + 1] == close || text_[i + 1] == '\\')) ++i;
+    }
+    return kNoMatch;
+  }
+
+  std::string_view text_;
+};
+
+}  // namespace
+
+std::size_t link_definitions_end(std::string_view paragraph) {
+  const DefinitionReader reader(paragraph);
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = start;
+    while (at < paragraph.size() && is_space_or_tab(paragraph[at])) ++at;
+    if (at >= paragraph.size() || paragraph[at] != '[') return start;
+    const std::size_t end = reader.match(at);
+    if (end == kNoMatch) return start;
+    if (end >= paragraph.size()) return paragraph.size();
+    start = end + 1;
+  }
+}
+
 std::size_t list_item_content_offset(std::string_view content, bool interrupts_paragraph) {
   if (is_thematic_break(content)) return kNoMatch;
   std::size_t i = 0;

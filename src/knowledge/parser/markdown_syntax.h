@@ -112,6 +112,19 @@ bool closes_fence(const Fence& fence, std::string_view content);
 
 bool is_atx_heading(std::string_view content);
 bool is_thematic_break(std::string_view content);
+// A run of "=" or of "-" with blanks after it: under a paragraph, it makes
+// the paragraph a heading and ends it.
+bool is_setext_underline(std::string_view content);
+// Where the block-quote markers, list-item markers and blanks that begin a
+// line end: the part of a line where a tab stands for the spaces up to the
+// next multiple of four columns, counted from the line's start.
+std::size_t block_prefix_end(std::string_view line);
+// Where the link reference definitions that begin a paragraph's text (its
+// lines joined by line feeds) end, and its inline text begins; 0 when it
+// begins with none. A definition is a label, ":", a destination and an
+// optional title, and runs to the end of its last line; one that does not
+// is inline text, and so is everything after it.
+std::size_t link_definitions_end(std::string_view paragraph);
 // Where the text of a bullet or ordered list item that `content` opens
 // starts, or kNoMatch. An item that interrupts a paragraph must hold text,
 // and if ordered must start at 1.

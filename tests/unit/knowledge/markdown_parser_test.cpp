@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadingCase{"SignInsideTitleKept", "# C# #", 1, "C#"},
                       HeadingCase{"InnerSpacesKept", "#  Spaced  Title  ", 1, "Spaced  Title"},
                       HeadingCase{"ByteOrderMarkFirst", "\xEF\xBB\xBF# Title", 0, ""},
-                      HeadingCase{"CarriageReturnOnlyStaysInLine", "# A\rB", 1, "A\rB"}),
+                      HeadingCase{"CarriageReturnAloneEndsTheLine", "# A\rB", 1, "A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SlugCase {
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"OnlyLineFeeds", "\n\n\n", {}, {}},
         DocumentCase{"EmptyLinesCount", "x\n\n[[B]]", {{"B", 3}}, {}},
         DocumentCase{"CarriageReturnLineFeeds", "# A\r\n[[B]]\r\n# C\r\n", {{"B", 2}}, {1, 3}},
-        DocumentCase{"CarriageReturnsOnlyAreOneLine", "# A\r[[B]]\r[[C]]", {{"B", 1}, {"C", 1}}, {1}},
+        DocumentCase{"CarriageReturnsAloneEndLines", "# A\r[[B]]\r[[C]]", {{"B", 2}, {"C", 3}}, {1}},
         DocumentCase{"HeadingLineIsScanned", "# See [[Plan]]", {{"Plan", 1}}, {1}},
         DocumentCase{"ByteOrderMarkKeepsLinks", "\xEF\xBB\xBF# T [[X]]\n# U", {{"X", 1}}, {2}},
         DocumentCase{"BacktickFence", "```\n# In\n[[X]]\n```\n[[Y]]", {{"Y", 5}}, {}},
@@ -258,6 +258,107 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"TabIndentedCloseDoesNotClose", "```\n\t```\n[[X]]", {}, {}},
         DocumentCase{"TwoTicksOpenASpanAcrossLines", "``\n[[X]]\n``\n\n[[Y]]", {{"Y", 5}}, {}},
         DocumentCase{"UnclosedFenceHidesTheRest", "[[A]]\n```\n[[X]]\n# H\n[[Y]]", {{"A", 1}}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Shapes where the page's reader shows a chip and the index once stored
+// none, or the reverse; each with the wiki links the page shows, at the
+// lines it counts.
+struct PageShapeCase {
+  const char* name;
+  std::string text;
+  std::vector<Located> refs;
+};
+
+class PageShapeTest : public ::testing::TestWithParam<PageShapeCase> {};
+
+TEST_P(PageShapeTest, StoresTheChipsThePageShowsAtTheirLines) {
+  std::vector<Located> refs;
+  for (const ParsedReference& r : parse_markdown_knowledge(GetParam().text).references) refs.push_back({r.target, r.line});
+  EXPECT_EQ(refs, GetParam().refs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TabsAfterContainerMarkers, PageShapeTest,
+    ::testing::Values(
+        // A tab reaches the next multiple of four columns from the line's
+        // start, and the marker's one optional blank may take part of it.
+        PageShapeCase{"QuoteSpaceTab", "> \t[[Note]]", {{"Note", 1}}},
+        PageShapeCase{"BulletSpaceTab", "- \t[[Note]]", {{"Note", 1}}},
+        PageShapeCase{"OrderedSpaceTab", "1. \t[[Note]]", {{"Note", 1}}},
+        PageShapeCase{"QuoteTabSpacesIsCode", ">\t  [[Note]]", {}},
+        PageShapeCase{"BulletTabSpacesIsCode", "-\t  [[Note]]", {}},
+        PageShapeCase{"MathsOpenedAfterSpaceTab", "* \t$$\n\t[[Note]]\n\t$$\n[[After]]", {{"After", 4}}},
+        PageShapeCase{"NestedQuotes", "> \t> \t[[A]]\n>\t>\t[[B]]", {{"A", 1}, {"B", 2}}},
+        PageShapeCase{"NestedItemAfterTabs", "- a\n\t- \t[[C]]\n\t\t[[D]]", {{"C", 2}, {"D", 3}}},
+        PageShapeCase{"ItemThenTwoTabsIsCode", "- \t\t[[E]]", {}},
+        PageShapeCase{"LazyLineAfterTabbedItem", "> a\n- \t[[K]] `x\n\t[[M]]`", {{"K", 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemsAfterIndentedCode, PageShapeTest,
+    ::testing::Values(
+        // Indented code holds back a list item that would interrupt a
+        // paragraph only while its containers go on; here the item opens and
+        // its text, five columns in, is code.
+        PageShapeCase{"AfterCodeInAQuote", ">     code\n\n2)      [[A]]", {}},
+        PageShapeCase{"AfterCodeInAnItem", "- a\n\n      code\n2)      [[A]]", {}},
+        PageShapeCase{"AfterTabbedCodeInAQuote", ">\t  code\n\n  2) \t\t[[A]]\n  text", {}},
+        PageShapeCase{"AfterCodeOnTheLineThatClosedAList", "1. <!-- a -->\n \t![x](q.md)\n  2)      [[A]]", {}},
+        PageShapeCase{"AfterCodeAtTheTop", "    code\n\n2)      [[A]]", {{"A", 3}}},
+        PageShapeCase{"AfterCodeInTheSameItem", "- a\n\n      code\n\n  2)      [[A]]", {{"A", 5}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyListItems, PageShapeTest,
+    ::testing::Values(
+        // An item with nothing after its marker takes the column after it,
+        // and ends at its second blank line.
+        PageShapeCase{"BareMarkerTakesTheNextColumn", "-\n     [[x]]", {{"x", 2}}},
+        PageShapeCase{"BareOrderedMarker", "1.\n      [[z]]", {{"z", 2}}},
+        PageShapeCase{"EndsAfterABlankLine", "-\t\n\n    [[a]]\n\n\t[[b]]", {}},
+        PageShapeCase{"TakesALineRightAfterIt", "-\n  [[b]]\n\n  [[c]]", {{"b", 2}, {"c", 4}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkDefinitions, PageShapeTest,
+    ::testing::Values(
+        PageShapeCase{"WikiLinkAsDestination", "[ref]: [[Note]]", {}},
+        PageShapeCase{"WikiLinkInTitle", "[ref]: https://example.com \"see [[Note]]\"", {}},
+        PageShapeCase{"DestinationOnTheNextLine", "[ref]:\n[[Note]]\n[[After]]", {{"After", 3}}},
+        PageShapeCase{"TitleOverLines", "[ref]: /u 't\n[[Note]]\nb'\n[[After]]", {{"After", 4}}},
+        PageShapeCase{"SeveralThenText", "[a]: /u\n[b]: /v 't'\n  [c]: <w x>\n[[N]]", {{"N", 4}}},
+        PageShapeCase{"TextAfterTitleIsNoDefinition", "[ref]: /u \"t [[Note]]\" x", {{"Note", 1}}},
+        PageShapeCase{"BadTitleOnItsOwnLineIsText", "[ref]: /u\n\"t [[Note]]\" x", {{"Note", 2}}},
+        PageShapeCase{"TextAfterDestinationIsNoDefinition", "[ref]: <a b> [[Note]]", {{"Note", 1}}},
+        PageShapeCase{"UnbalancedDestination", "[a]: (x [[N]]", {{"N", 1}}},
+        // The reader reads U+0000 as U+FFFD, which a destination may hold.
+        PageShapeCase{"NulInADestination", "[a]: x\0[[N]]"s, {}},
+        PageShapeCase{"BlankLabel", "[ ]: /u [[N]]", {{"N", 1}}},
+        PageShapeCase{"FootnoteIsNoLinkDefinition", "[^ref]: [[Note]]\n\n[^ref]", {{"Note", 1}}},
+        PageShapeCase{"DoesNotInterruptAParagraph", "x\n[ref]: [[N]]", {{"N", 2}}},
+        PageShapeCase{"InAQuoteWithALazyTitle", "> [ref]: /u\n\"[[N]]\"\n\n[[After]]", {{"After", 4}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, PageShapeTest,
+    ::testing::Values(
+        PageShapeCase{"LoneCarriageReturn", "x\r[[Note]]", {{"Note", 2}}},
+        PageShapeCase{"LoneCarriageReturnEndsIndentedCode", "    code\r[[Note]]", {{"Note", 2}}},
+        PageShapeCase{"EveryKindCounts", "a\r\n[[A]]\r\r[[B]]\n\r[[C]]\r", {{"A", 2}, {"B", 4}, {"C", 6}}},
+        PageShapeCase{"CarriageReturnClosesAFence", "```\r[[X]]\r```\r[[Y]]", {{"Y", 4}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    TablesAfterContainers, PageShapeTest,
+    ::testing::Values(
+        // The setext heading ends the quote's paragraph: the table is not lazy.
+        PageShapeCase{"AfterASetextHeadingInAQuote", "> Title\n> =\n| a | b |\n| - | - |\n| `x | [[L]] ` |", {{"L", 5}}},
+        PageShapeCase{"AfterASetextHeading", "Title\n-\n| a |\n| - |\n| [[L]] |", {{"L", 5}}},
+        // An empty item may not start where the line interrupts a paragraph,
+        // not even inside a quote the line opens: "-" is the quote's text
+        // and the rest its lazy lines.
+        PageShapeCase{"AfterAQuoteOpenedInAParagraph", "x\n> -\na|b\n-|-\n`c|[[L]]`", {}},
+        PageShapeCase{"AfterAnEmptyItemInAQuote", "> -\n\na|b\n-|-\n`c|[[L]]`", {{"L", 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MarkdownParserContext, IsTheTrimmedLineSharedByItsReferences) {

@@ -5,7 +5,8 @@
 // When they disagree, a chip resolves while its target's backlinks do not
 // list the source, or the reverse. This test runs both readers over the same
 // documents and fails on every wiki link that one of them finds and the
-// other does not, naming the document and the line.
+// other does not, or that the two place on different lines, naming the
+// document and the line.
 //
 // The back end's side is build/orvane-reference-dump (built by `make build`),
 // which prints the parser's references as JSON.
@@ -14,11 +15,20 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
+import type { Link } from 'mdast';
+import remarkGfm from 'remark-gfm';
+import remarkMath from 'remark-math';
+import remarkParse from 'remark-parse';
+import { unified } from 'unified';
+import { visit } from 'unist-util-visit';
 import { afterAll, describe, expect, it } from 'vitest';
 
+import remarkDisplayMath from './displayMath';
 import { hastText } from './hastText';
 import { renderDocument } from './renderPipeline';
+import remarkWikiLinks from './remarkWikiLinks';
 import type { CalloutMarkup, ChipSlot } from './viewMarkup';
+import { decodeWikiLinkHref } from './wikiLinks';
 
 const DUMP_PROGRAM = process.env.ORVANE_REFERENCE_DUMP ?? resolve(__dirname, '../../../build/orvane-reference-dump');
 
@@ -29,7 +39,8 @@ const CALLOUTS: CalloutMarkup[] = [
 
 /**
  * One wiki link as either side reports it; the alias is compared as the label
- * the chip shows. The page's chips carry no line, so lines only help report.
+ * the chip shows. The rendered chips carry no line: the page's lines come
+ * from its Markdown tree (`pageLines`).
  */
 interface Reference {
   target: string;
@@ -80,6 +91,26 @@ async function pageReferences(markdown: string): Promise<Reference[]> {
     heading: chip.heading,
     label: chip.label.map((node) => hastText(node)).join(''),
   }));
+}
+
+/**
+ * The lines of the page's chips, by chip: where its Markdown tree, read whole
+ * with the view's Markdown plug-ins, puts each wiki link it turns into a
+ * link. The reader counts CR, LF and CRLF each as one line end.
+ */
+function pageLines(markdown: string): Map<string, number[]> {
+  const processor = unified().use(remarkParse).use([remarkWikiLinks, remarkGfm, remarkMath, remarkDisplayMath]);
+  const tree = processor.runSync(processor.parse(markdown));
+  const lines = new Map<string, number[]>();
+  visit(tree, 'link', (node: Link) => {
+    const payload = decodeWikiLinkHref(node.url);
+    const line = node.position?.start.line;
+    if (!payload || line === undefined) return;
+    const label = node.children.map((child) => ('value' in child ? child.value : '')).join('');
+    const kept = normalised({ target: payload.target, heading: payload.heading, label });
+    if (kept) lines.set(key(kept), [...(lines.get(key(kept)) ?? []), line]);
+  });
+  return lines;
 }
 
 function labelFromIndex(reference: DumpedReference): string {
@@ -143,12 +174,34 @@ function lineOf(markdown: string, target: string, indexLines: number[] | undefin
   return at > 0 ? `line ${at} ${JSON.stringify(lines[at - 1])}` : 'line not found';
 }
 
-/** Every wiki link that only one side finds, one text per difference; empty when the two agree. */
+function sortedLines(lines: number[] | undefined): string {
+  return [...(lines ?? [])].sort((a, b) => a - b).join(', ');
+}
+
+/**
+ * Every wiki link that only one side finds, or that both find on different
+ * lines (a backlink names its line), one text per difference; empty when the
+ * two agree. Lines are compared where both sides and the page's tree hold
+ * the same number of that chip.
+ */
 function differences(name: string, markdown: string, page: Reference[], index: Reference[]): string[] {
   const onPage = counted(page);
   const inIndex = counted(index);
   const indexLines = linesOf(index);
+  const linesOnPage = pageLines(markdown);
   const found: string[] = [];
+  for (const [entry, count] of onPage) {
+    const [atPage, atIndex] = [linesOnPage.get(entry), indexLines.get(entry)];
+    if (inIndex.get(entry) !== count || atPage?.length !== count || atIndex?.length !== count) continue;
+    if (sortedLines(atPage) !== sortedLines(atIndex)) {
+      const [target, heading, label] = JSON.parse(entry) as [string, string | null, string];
+      found.push(
+        `${name}: target ${JSON.stringify(target)}, heading ${JSON.stringify(heading)}, label ${JSON.stringify(label)} ` +
+          `is on line ${sortedLines(atPage)} on the page but line ${sortedLines(atIndex)} in the index\n` +
+          `  document: ${JSON.stringify(markdown)}`,
+      );
+    }
+  }
   for (const [entry, count] of onPage) {
     const missing = count - (inIndex.get(entry) ?? 0);
     if (missing > 0) {
@@ -252,6 +305,26 @@ const TRICKY: Array<[string, string]> = [
   ['block quotes nested', '> [[a]]\n>> [[b]]\n> > > [[c]]\nlazy [[d]]'],
   ['links and images next to wiki links', '[x](a.md)[[b]]![y](c.png)[[d]][e](https://f.g)[[h]]'],
   ['CRLF', '# T [[a]]\r\n```\r\n[[b]]\r\n```\r\n| a |\r\n| - |\r\n| [[c\\|d]] |\r\n\r\n> [!tip] [[e]] [f](g)\r\n'],
+  ['lone carriage return', 'x\r[[Note]]'],
+  ['lone carriage return ends indented code', '    code\r[[Note]]'],
+  ['every kind of line end', 'a\r\n[[A]]\r\r[[B]]\n\r[[C]]\r```\r[[D]]\r```\r[[E]]'],
+  ['tab after a quote marker and a space', '> \t[[Note]]'],
+  ['tab after a bullet and a space', '- \t[[Note]]'],
+  ['tab after an ordered marker and a space', '1. \t[[Note]]'],
+  ['tab and spaces after a quote marker are code', '>\t  [[Note]]'],
+  ['tab and spaces after a bullet are code', '-\t  [[Note]]'],
+  ['maths opened after a tab in an item', '* \t$$\n\t[[Note]]\n\t$$\n[[After]]'],
+  ['tabs in nested containers', '> \t> \t[[A]]\n>\t>\t[[B]]\n\n- a\n\t- \t[[C]]\n\t\t[[D]]'],
+  ['list items after indented code', '>     code\n\n2)      [[A]]\n\n- a\n\n      code\n2)      [[B]]\n\n    code\n\n2)      [[C]]'],
+  ['list item after code on the line that closed a list', '1. <!-- a -->\n \t![x](q.md)\n  2)      [[A]]'],
+  ['empty list items', '-\n     [[a]]\n\n1.\n      [[b]]\n\n-\t\n\n    [[c]]\n\n\t[[d]]'],
+  ['wiki link as a definition destination', '[ref]: [[Note]]'],
+  ['wiki link in a definition title', '[ref]: https://example.com "see [[Note]]"'],
+  ['definitions over lines, then text', '[a]:\n[[A]]\n[b]: /u \'t\n[[B]]\nb\'\n  [c]: <d e>\n[[C]]'],
+  ['definition destination holding U+0000', '[a]: x\0[[N]]'],
+  ['definitions that are text', '[ref]: /u "t [[A]]" x\n\n[ref]: <a b> [[B]]\n\n[a]: (x [[C]]\n\nx\n[ref]: [[D]]'],
+  ['table after a setext heading in a quote', '> Title\n> =\n| a | b |\n| - | - |\n| `x | [[L]] ` |'],
+  ['no table after a quote opened in a paragraph', 'x\n> -\na|b\n-|-\n`c|[[L]]`'],
   ['blank characters trimmed differently', '[[\ufeffa\ufeff]] [[b\u0085]] [[\ufeff]]'],
 ];
 
@@ -366,14 +439,57 @@ function tableBlock(random: Random): string {
   return rows.join('\n');
 }
 
+/**
+ * What follows a container marker: mostly a space, sometimes tabs, which
+ * reach the next multiple of four columns from the line's start and of which
+ * the marker's one blank may take a part.
+ */
+const MARKER_GAPS = [' ', ' ', ' ', ' ', ' \t', '\t', '\t  ', ' \t\t', '  \t'];
+
+/** A line that may end the paragraph above it as a setext underline, or start an empty item. */
+const UNDERLINES = ['=', '-', '===', '---', '  ==  ', '= =', '-\t'];
+
 function quoteBlock(random: Random): string {
   const depth = 1 + random.below(2);
-  const prefix = '> '.repeat(depth);
-  const lines = [prefix + (random.chance(0.5) ? `[!${random.pick(['tip', 'note', 'warn'])}] ` : '') + inlineLine(random)];
+  const prefix = Array.from({ length: depth }, () => `>${random.pick(MARKER_GAPS)}`).join('');
+  const opening = random.chance(0.1) ? random.pick(UNDERLINES) : '';
+  const lines = [prefix + (opening || (random.chance(0.5) ? `[!${random.pick(['tip', 'note', 'warn'])}] ` : '') + inlineLine(random))];
   const more = random.below(3);
-  for (let i = 0; i < more; i += 1) lines.push((random.chance(0.2) ? '' : prefix) + inlineLine(random));
+  for (let i = 0; i < more; i += 1) {
+    const text = random.chance(0.15) ? random.pick(UNDERLINES) : inlineLine(random);
+    lines.push((random.chance(0.2) ? '' : prefix) + text);
+  }
   if (random.chance(0.2)) lines.push(prefix + '```', prefix + inlineLine(random), prefix + '```');
   return lines.join('\n');
+}
+
+const DEFINITION_LABELS = ['ref', 'r 1', 'a\\]b', ' ', '[x]', 'Plan'];
+const DEFINITION_DESTINATIONS = ['[[Plan]]', '<[[a b]]>', 'https://e.com/x', '/u(x)', '(x', '<a b>', '`x`', '[[Sync|s]]'];
+const DEFINITION_TITLES = ['', '', ' "see [[Sync]]"', "\n'over\n[[Sync]] lines'", ' (t [[a]])', ' "t" x', '\n"[[x]]" tail', ' "open [[u]]'];
+
+/** Link reference definitions, perhaps several and perhaps followed by text; valid or not. */
+function definitionBlock(random: Random): string {
+  const lines: string[] = [];
+  const count = 1 + random.below(3);
+  for (let i = 0; i < count; i += 1) {
+    const gap = random.pick([' ', ' ', '', '\n']);
+    lines.push(
+      `${random.pick(['', '', '  '])}[${random.pick(DEFINITION_LABELS)}]:${gap}${random.pick(DEFINITION_DESTINATIONS)}${random.pick(DEFINITION_TITLES)}`,
+    );
+  }
+  if (random.chance(0.4)) lines.push(inlineLine(random));
+  const text = lines.join('\n');
+  return random.chance(0.2) ? text.replace(/^/gm, '> ') : text;
+}
+
+function setextBlock(random: Random): string {
+  return `${inlineLine(random)}\n${random.pick(UNDERLINES)}`;
+}
+
+/** A table right under a block quote, a list or a setext heading, with no blank line between. */
+function tableAfterContainer(random: Random): string {
+  const above = random.pick([quoteBlock, listBlock, setextBlock])(random);
+  return `${random.chance(0.3) ? `${inlineLine(random)}\n` : ''}${above}\n${tableBlock(random)}`;
 }
 
 function htmlBlock(random: Random): string {
@@ -391,14 +507,28 @@ function listBlock(random: Random): string {
   const count = 1 + random.below(3);
   for (let i = 0; i < count; i += 1) {
     const marker = random.pick(['-', '*', '+', '1.', '2)']);
-    items.push(`${random.chance(0.3) ? '  ' : ''}${marker} ${inlineLine(random)}`);
-    if (random.chance(0.3)) items.push(`  ${inlineLine(random)}`);
+    const gap = random.pick(MARKER_GAPS);
+    if (random.chance(0.1)) {
+      // Display maths in the item, its lines indented by a tab or by spaces.
+      const indent = random.pick(['\t', '  ', '    ']);
+      items.push(`${marker}${gap}$$`, `${indent}${inlineLine(random)}`);
+      if (random.chance(0.7)) items.push(`${indent}$$`);
+      continue;
+    }
+    items.push(`${random.chance(0.3) ? '  ' : ''}${marker}${gap}${inlineLine(random)}`);
+    if (random.chance(0.3)) items.push(`${random.pick(['  ', '  ', '\t', ' \t'])}${inlineLine(random)}`);
   }
   return items.join('\n');
 }
 
 function block(random: Random): string {
-  switch (random.below(10)) {
+  switch (random.below(13)) {
+    case 12:
+      return tableAfterContainer(random);
+    case 11:
+      return setextBlock(random);
+    case 10:
+      return definitionBlock(random);
     case 9:
       return Array.from({ length: 1 + random.below(2) }, () => `${random.pick(['    ', '\t', '      '])}${inlineLine(random)}`).join('\n');
     case 8:
@@ -426,7 +556,10 @@ function generatedDocuments(seed: number, count: number): Array<[string, string]
     // Mostly a blank line between blocks, as notes are written; sometimes
     // none, so that one block has to interrupt or continue the other.
     let text = blocks.reduce((joined, next) => joined + (random.chance(0.75) ? '\n\n' : '\n') + next);
-    if (random.chance(0.2)) text = text.replace(/\n/g, '\r\n');
+    // Line ends as files bring them: CRLF throughout, or each line ending
+    // in its own way, a lone CR among them.
+    if (random.chance(0.15)) text = text.replace(/\n/g, '\r\n');
+    else if (random.chance(0.15)) text = text.replace(/\n/g, () => random.pick(['\n', '\r', '\r\n']));
     documents.push([`generated document ${n} (seed ${seed})`, text]);
   }
   return documents;
