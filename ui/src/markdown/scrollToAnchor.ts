@@ -51,27 +51,46 @@ export function scrollElementToTop(element: Element, behavior: ScrollBehavior = 
 
 /** Frames without movement, at the offset aimed at, after which a scroll has ended. */
 const QUIET_FRAMES = 3;
-/** The same for a scroll that stopped elsewhere: the reader took over, or it has not begun yet. */
+/** The same for a scroll that stopped elsewhere, or has not begun yet. */
 const STOPPED_FRAMES = 20;
 /** However the frames go, a landing is over after this long. */
 const LANDING_LIMIT_MS = 3000;
+/** What the reader does to take the column over from a scroll under way. */
+const TAKE_OVER_EVENTS = ['wheel', 'touchstart', 'pointerdown'] as const;
+
+/** Ends the landing under way, if any, without its last step. */
+let abandonLanding: (() => void) | null = null;
 
 /**
- * Waits, a frame at a time, until the column's scroll has ended, then calls
- * `done`. Should the element have moved inside the content meanwhile (the
- * layout above it changed), the view moves by as much, so it lands where
- * it was aimed, or stays where the reader took it, relative to the element.
+ * Waits, a frame at a time, until the column's scroll has ended or the
+ * reader has taken the column over, then calls `done`. Should the element
+ * have moved inside the content meanwhile (the layout above it changed), the
+ * view first moves by as much, so the element sits where it was aimed, or
+ * where the reader took it.
  */
 function watchLanding(element: Element, container: HTMLElement, aim: number, done: () => void) {
+  abandonLanding?.();
   const place = contentTop(element, container);
   const started = performance.now();
   let last = container.scrollTop;
   let quiet = 0;
-  const finish = () => {
+  let frame = 0;
+  const stop = () => {
+    cancelAnimationFrame(frame);
+    for (const type of TAKE_OVER_EVENTS) container.removeEventListener(type, finish);
+    window.removeEventListener('keydown', finish);
+    if (abandonLanding === abandon) abandonLanding = null;
+  };
+  const abandon = () => {
+    stop();
+    done();
+  };
+  function finish() {
+    stop();
     const drift = element.isConnected ? contentTop(element, container) - place : 0;
     if (Math.abs(drift) >= 1) container.scrollTo({ top: container.scrollTop + drift, behavior: 'auto' });
     done();
-  };
+  }
   const step = () => {
     const top = container.scrollTop;
     quiet = top === last ? quiet + 1 : 0;
@@ -79,9 +98,12 @@ function watchLanding(element: Element, container: HTMLElement, aim: number, don
     const furthest = Math.max(0, container.scrollHeight - container.clientHeight);
     const reached = Math.abs(top - Math.min(Math.max(aim, 0), furthest)) <= 1;
     if (quiet >= (reached ? QUIET_FRAMES : STOPPED_FRAMES) || performance.now() - started > LANDING_LIMIT_MS) finish();
-    else requestAnimationFrame(step);
+    else frame = requestAnimationFrame(step);
   };
-  requestAnimationFrame(step);
+  for (const type of TAKE_OVER_EVENTS) container.addEventListener(type, finish, { passive: true });
+  window.addEventListener('keydown', finish);
+  abandonLanding = abandon;
+  frame = requestAnimationFrame(step);
 }
 
 /** The first element with the id inside the rendered document, or null. */
