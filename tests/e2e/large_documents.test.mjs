@@ -34,13 +34,16 @@ function longDocument(sections) {
   return parts.join('');
 }
 
-// A chip to a heading of its own note far below it, as a reader writes one:
-// prose paragraphs, the heading, and enough after it for the heading to reach
-// the column's top. The longer one is still being laid out long after its
-// heading has arrived.
+// A chip to a heading of its own note far below it: a run of short lines,
+// 1,500 prose paragraphs, the heading, and what follows it. The view guesses
+// the height of the parts not yet shown from those it has, here the short
+// lines at the top, so its guesses for the prose are too tall, as for any
+// note whose start reads unlike its middle. The longer note is still being
+// laid out long after its heading has arrived.
 const FILLER = 'Filler paragraph with words enough to wrap once or twice in the column of the window, and a few more besides.\n\n';
 const headingNote = (title, after) =>
-  `# ${title}\n\nSee [[#Deep Heading]] below.\n\n${FILLER.repeat(1500)}## Deep Heading\n\nThe part worth reading.\n\n${FILLER.repeat(after)}`;
+  `# ${title}\n\nSee [[#Deep Heading]] below.\n\n${'Short line.\n\n'.repeat(300)}${FILLER.repeat(1500)}` +
+  `## Deep Heading\n\nThe part worth reading.\n\n${FILLER.repeat(after)}`;
 
 // 5,000 headings of one text: ids same, same-2, ... same-5000.
 const SAME_HEADINGS = `# Headings\n\n${Array.from({ length: 5000 }, (_, n) => `## same\n\ntext ${n}\n\n`).join('')}`;
@@ -95,8 +98,10 @@ describe('large and hostile documents in the application window', () => {
       'notes/representative.md': readFileSync(fixturePath('representative.md'), 'utf8'),
       'notes/other.md': '# Other\n',
       'notes/far.md': headingNote('Far', 40),
+      'notes/far-end.md': headingNote('Far end', 0),
       'notes/far-later.md': headingNote('Far later', 12000),
-      'notes/to-far.md': '# To Far\n\nGo to [[far#Deep Heading]].\n',
+      'notes/to-far.md': '# To\n\nGo to [[far#Deep Heading]].\n',
+      'notes/to-far-end.md': '# To\n\nGo to [[far-end#Deep Heading]].\n',
       'study.json': JSON.stringify(MANIFEST),
     });
     app = await launchApp();
@@ -206,9 +211,10 @@ describe('large and hostile documents in the application window', () => {
 
   /**
    * Once the document's column has left `from` and then kept still for a
-   * while: where the heading's top sits below the column's top, and whether
-   * it is in view. The column is looked up afresh on every frame: a chip that
-   * opens another note replaces it.
+   * while: where the heading's top sits below the column's top, whether it
+   * is in view, whether the column has come to its end, and the heading's
+   * scroll margin. The column is looked up afresh on every frame: a chip
+   * that opens another note replaces it.
    */
   async function landing(id, from = 0) {
     return driver.executeScript(
@@ -225,7 +231,12 @@ describe('large and hostile documents in the application window', () => {
          const heading = [...document.querySelectorAll('article.markdown-body [id]')].find((element) => element.id === id);
          const box = heading?.getBoundingClientRect();
          const view = column.getBoundingClientRect();
-         place = box ? { top: Math.round(box.top - view.top), inView: box.top >= view.top - 1 && box.bottom <= view.bottom + 1 } : null;
+         place = box && {
+           top: Math.round(box.top - view.top - column.clientTop),
+           inView: box.top >= view.top - 1 && box.bottom <= view.bottom + 1,
+           atEnd: column.scrollTop >= column.scrollHeight - column.clientHeight - 1,
+           margin: parseFloat(getComputedStyle(heading).scrollMarginTop),
+         };
          const now = JSON.stringify([column.scrollTop, place]);
          still = now === last ? still + 1 : 0;
          last = now;
@@ -258,29 +269,55 @@ describe('large and hostile documents in the application window', () => {
   }
 
   // Back at the top, the first box gets its markup again within a frame or two.
+  /**
+   * In view, and at its scroll margin below the column's top, or lower where
+   * the column stopped at the document's end; and where the table of
+   * contents put it.
+   */
+  function assertLanded(way, place, expected) {
+    const message = `${way}: ${JSON.stringify(place)}, contents: ${JSON.stringify(expected)}`;
+    assert.ok(place?.inView, message);
+    assert.ok(place.atEnd ? place.top >= place.margin : Math.abs(place.top - place.margin) <= 1, message);
+    assert.ok(Math.abs(place.top - expected.top) <= 2, message);
+  }
+
   const ownChip = () =>
     driver.wait(until.elementLocated(By.xpath('//article//button[contains(@class,"wiki-link")][normalize-space()="Deep Heading"]')), 10000);
 
-  it('lands a chip to a heading far down its own note where the table of contents does', async () => {
-    await openRendered('far.md', 'Far');
-    const expected = await contentsLanding('deep-heading');
-    assert.ok(expected?.inView, JSON.stringify(expected));
-    await driver.executeScript(`${column}.scrollTop = 0;`);
-    await ownChip().click();
-    const landed = await landing('deep-heading');
-    await app.screenshot('large-documents-chip-landing');
-    assert.ok(landed?.inView && Math.abs(landed.top - expected.top) <= 2, `chip: ${JSON.stringify(landed)}, contents: ${JSON.stringify(expected)}`);
+  // Each way in starts from a fresh rendering of the note, whose boxes above
+  // the heading hold only estimates. In far-end.md the heading is the last
+  // thing, so the column stops at its end with the heading lower down.
+  for (const [stem, title] of [
+    ['far', 'Far'],
+    ['far-end', 'Far end'],
+  ]) {
+    it(`lands a chip to a heading far down ${stem}.md where the table of contents does`, async () => {
+      const openAfresh = async () => {
+        await openRendered('other.md', 'Other');
+        await openRendered(`${stem}.md`, title);
+      };
+      await openAfresh();
+      const expected = await contentsLanding('deep-heading');
+      assertLanded('contents', expected, expected);
 
-    // The same heading from another note: the note opens afresh and renders while the chip waits for it.
-    await openRendered('to-far.md', 'To Far');
-    await driver.findElement(By.xpath('//article//button[contains(@class,"wiki-link")][normalize-space()="far#Deep Heading"]')).click();
-    const fromOther = await landing('deep-heading');
-    assert.ok(fromOther?.inView && Math.abs(fromOther.top - expected.top) <= 2, `from another note: ${JSON.stringify(fromOther)}`);
-  });
+      await openAfresh();
+      await ownChip().click();
+      const landed = await landing('deep-heading');
+      await app.screenshot(`large-documents-chip-landing-${stem}`);
+      assertLanded('chip', landed, expected);
+
+      // From another note: the note opens afresh and renders while the chip waits for it.
+      await openRendered(`to-${stem}.md`, 'To');
+      await driver.findElement(By.xpath(`//article//button[contains(@class,"wiki-link")][normalize-space()="${stem}#Deep Heading"]`)).click();
+      const fromOther = await landing('deep-heading');
+      assertLanded('from another note', fromOther, expected);
+    });
+  }
 
   it('lands a chip clicked while its note is still being laid out where the table of contents does', async () => {
     await openRendered('far-later.md', 'Far later');
     const expected = await contentsLanding('deep-heading');
+    assertLanded('contents', expected, expected);
     // The box that holds the heading, counted from the top.
     const box = await driver.executeScript(
       `const heading = document.getElementById('deep-heading');
@@ -307,7 +344,7 @@ describe('large and hostile documents in the application window', () => {
     await ownChip().click();
     const landed = await landing('deep-heading');
     assert.equal(await driver.executeScript('return window.busyWhenScrolled'), 'true', 'the note finished rendering before the chip scrolled');
-    assert.ok(landed?.inView && Math.abs(landed.top - expected.top) <= 2, `chip: ${JSON.stringify(landed)}, contents: ${JSON.stringify(expected)}`);
+    assertLanded('chip', landed, expected);
   });
 
   it('leads the table entries of a 5,000-heading note to their headings, shown rendered or plain', async () => {

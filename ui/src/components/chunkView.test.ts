@@ -31,11 +31,11 @@ function place(element: Element, top: number, height = 200) {
 }
 
 /** A column 600 px high at the window's top, holding six boxes; box 2 holds the heading. */
-function arrange() {
+function arrange(onFill: (index: number, element: HTMLElement) => void = () => {}) {
   document.body.innerHTML = '<section style="overflow-y: auto"><article></article></section>';
   place(document.querySelector('section')!, 0, 600);
   const article = document.querySelector('article')!;
-  const view = new ChunkView(article, { onFill: () => {} });
+  const view = new ChunkView(article, { onFill });
   for (let n = 0; n < 6; n += 1) view.append(part(n, n === 2 ? ['deep'] : []));
   const boxes = [...article.children];
   const filled = () => boxes.map((box) => box.childElementCount > 0);
@@ -91,6 +91,28 @@ describe('ChunkView while a scroll to a heading is under way', () => {
     view.reveal('deep')();
     report([[boxes[2], false]]);
     expect(filled()[2]).toBe(false);
+    view.destroy();
+  });
+});
+
+describe('ChunkView filling a box above the view', () => {
+  // Box 1, 1,000 px high by its estimate, lies above the view and turns out 800 px high.
+  it.each([
+    ['mid-document, where nothing else moves the column', 5000],
+    // The browser has already pulled the position back as the document got shorter.
+    ['at the end of the document', 4800],
+  ])('shifts the column once by what the box shrank, %s', (_where, pulledBackTo) => {
+    const { view, boxes } = arrange((index, element) => {
+      if (index !== 1) return;
+      place(element, -1500, 800);
+      document.querySelector('section')!.scrollTop = pulledBackTo;
+    });
+    const column = document.querySelector('section')!;
+    column.scrollTop = 5000;
+    place(boxes[1], -1500, 1000);
+    report([[boxes[1], true]]);
+    expect(boxes[1].childElementCount).toBeGreaterThan(0);
+    expect(column.scrollTop).toBe(4800);
     view.destroy();
   });
 });

@@ -183,6 +183,7 @@ export class ChunkView {
     if (box.filled) return;
     const before = box.element.getBoundingClientRect();
     const viewTop = this.root ? this.root.getBoundingClientRect().top : 0;
+    const scrolled = this.root?.scrollTop ?? 0;
     box.element.innerHTML = box.part.html;
     box.element.style.height = '';
     box.filled = true;
@@ -197,9 +198,11 @@ export class ChunkView {
     }
     box.height = height;
     // A box above the view that grew or shrank would move what is being
-    // read; shift the scroll position by the same amount instead.
+    // read; shift the scroll position by the same amount instead. From where
+    // it was before: at the end of the document a box that shrank has
+    // already pulled the position back, which would count twice.
     if (this.root && before.bottom <= viewTop && height !== before.height) {
-      this.root.scrollTop += height - before.height;
+      this.root.scrollTop = scrolled + height - before.height;
     }
   }
 
