@@ -34,6 +34,17 @@ function longDocument(sections) {
   return parts.join('');
 }
 
+// A chip to a heading of its own note far below it: a run of short lines,
+// 1,500 prose paragraphs, the heading, and what follows it. The view guesses
+// the height of the parts not yet shown from those it has, here the short
+// lines at the top, so its guesses for the prose are too tall, as for any
+// note whose start reads unlike its middle. The longer note is still being
+// laid out long after its heading has arrived.
+const FILLER = 'Filler paragraph with words enough to wrap once or twice in the column of the window, and a few more besides.\n\n';
+const headingNote = (title, after) =>
+  `# ${title}\n\nSee [[#Deep Heading]] below.\n\n${'Short line.\n\n'.repeat(300)}${FILLER.repeat(1500)}` +
+  `## Deep Heading\n\nThe part worth reading.\n\n${FILLER.repeat(after)}`;
+
 // 5,000 headings of one text: ids same, same-2, ... same-5000.
 const SAME_HEADINGS = `# Headings\n\n${Array.from({ length: 5000 }, (_, n) => `## same\n\ntext ${n}\n\n`).join('')}`;
 
@@ -86,6 +97,11 @@ describe('large and hostile documents in the application window', () => {
       'notes/plain.md': '# Plain\n\nA small note.\n',
       'notes/representative.md': readFileSync(fixturePath('representative.md'), 'utf8'),
       'notes/other.md': '# Other\n',
+      'notes/far.md': headingNote('Far', 40),
+      'notes/far-end.md': headingNote('Far end', 0),
+      'notes/far-later.md': headingNote('Far later', 12000),
+      'notes/to-far.md': '# To\n\nGo to [[far#Deep Heading]].\n',
+      'notes/to-far-end.md': '# To\n\nGo to [[far-end#Deep Heading]].\n',
       'study.json': JSON.stringify(MANIFEST),
     });
     app = await launchApp();
@@ -189,6 +205,146 @@ describe('large and hostile documents in the application window', () => {
     assert.equal(await chip.getText(), 'Section 1500');
     await chip.click();
     await driver.wait(async () => (await headingInView('section-1500')) === true, 15000);
+  });
+
+  const column = 'document.querySelector(\'[data-testid="document-column"]\')';
+
+  /**
+   * Once the document's column has left `from` and then kept still for a
+   * while: where the heading's top sits below the column's top, whether it
+   * is in view, whether the column has come to its end, and the heading's
+   * scroll margin. The column is looked up afresh on every frame: a chip
+   * that opens another note replaces it.
+   */
+  async function landing(id, from = 0) {
+    return driver.executeScript(
+      `const [id, from] = arguments;
+       const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+       const started = performance.now();
+       while (${column}?.scrollTop === from && performance.now() - started < 20000) await frame();
+       let last = '';
+       let still = 0;
+       let place = null;
+       while (still < 30 && performance.now() - started < 30000) {
+         await frame();
+         const column = ${column};
+         const heading = [...document.querySelectorAll('article.markdown-body [id]')].find((element) => element.id === id);
+         const box = heading?.getBoundingClientRect();
+         const view = column.getBoundingClientRect();
+         place = box && {
+           top: Math.round(box.top - view.top - column.clientTop),
+           inView: box.top >= view.top - 1 && box.bottom <= view.bottom + 1,
+           atEnd: column.scrollTop >= column.scrollHeight - column.clientHeight - 1,
+           margin: parseFloat(getComputedStyle(heading).scrollMarginTop),
+         };
+         const now = JSON.stringify([column.scrollTop, place]);
+         still = now === last ? still + 1 : 0;
+         last = now;
+       }
+       return place;`,
+      id,
+      from,
+    );
+  }
+
+  async function openRendered(path, title) {
+    await openDocument(path);
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          `const a = document.querySelector('article.markdown-body');
+           return !!a && a.getAttribute('aria-busy') === 'false' && a.querySelector('h1')?.textContent === arguments[0];`,
+          title,
+        ),
+      60000,
+    );
+  }
+
+  /** Where the table of contents lands the heading from the top of the note. */
+  async function contentsLanding(id) {
+    await driver.executeScript(`${column}.scrollTop = 0;`);
+    const entry = await driver.wait(until.elementLocated(By.css(`nav[aria-label="文章目录"] a[href="#${id}"]`)), 20000);
+    await entry.click();
+    return landing(id);
+  }
+
+  // Back at the top, the first box gets its markup again within a frame or two.
+  /**
+   * In view, and at its scroll margin below the column's top, or lower where
+   * the column stopped at the document's end; and where the table of
+   * contents put it.
+   */
+  function assertLanded(way, place, expected) {
+    const message = `${way}: ${JSON.stringify(place)}, contents: ${JSON.stringify(expected)}`;
+    assert.ok(place?.inView, message);
+    assert.ok(place.atEnd ? place.top >= place.margin : Math.abs(place.top - place.margin) <= 1, message);
+    assert.ok(Math.abs(place.top - expected.top) <= 2, message);
+  }
+
+  const ownChip = () =>
+    driver.wait(until.elementLocated(By.xpath('//article//button[contains(@class,"wiki-link")][normalize-space()="Deep Heading"]')), 10000);
+
+  // Each way in starts from a fresh rendering of the note, whose boxes above
+  // the heading hold only estimates. In far-end.md the heading is the last
+  // thing, so the column stops at its end with the heading lower down.
+  for (const [stem, title] of [
+    ['far', 'Far'],
+    ['far-end', 'Far end'],
+  ]) {
+    it(`lands a chip to a heading far down ${stem}.md where the table of contents does`, async () => {
+      const openAfresh = async () => {
+        await openRendered('other.md', 'Other');
+        await openRendered(`${stem}.md`, title);
+      };
+      await openAfresh();
+      const expected = await contentsLanding('deep-heading');
+      assertLanded('contents', expected, expected);
+
+      await openAfresh();
+      await ownChip().click();
+      const landed = await landing('deep-heading');
+      await app.screenshot(`large-documents-chip-landing-${stem}`);
+      assertLanded('chip', landed, expected);
+
+      // From another note: the note opens afresh and renders while the chip waits for it.
+      await openRendered(`to-${stem}.md`, 'To');
+      await driver.findElement(By.xpath(`//article//button[contains(@class,"wiki-link")][normalize-space()="${stem}#Deep Heading"]`)).click();
+      const fromOther = await landing('deep-heading');
+      assertLanded('from another note', fromOther, expected);
+    });
+  }
+
+  it('lands a chip clicked while its note is still being laid out where the table of contents does', async () => {
+    await openRendered('far-later.md', 'Far later');
+    const expected = await contentsLanding('deep-heading');
+    assertLanded('contents', expected, expected);
+    // The box that holds the heading, counted from the top.
+    const box = await driver.executeScript(
+      `const heading = document.getElementById('deep-heading');
+       return [...heading.closest('article').children].indexOf(heading.closest('.markdown-chunk'));`,
+    );
+    await openRendered('other.md', 'Other');
+    await openDocument('far-later.md');
+    // Clicked once the heading's part is on the page and many more are still to come.
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          `const a = document.querySelector('article.markdown-body');
+           return !!a && a.querySelector('h1')?.textContent === 'Far later' && a.children.length > arguments[0] + 1;`,
+          box,
+        ),
+      60000,
+    );
+    await driver.executeScript(`
+      const column = ${column};
+      window.busyWhenScrolled = null;
+      column.addEventListener('scroll', () => {
+        window.busyWhenScrolled ??= document.querySelector('article.markdown-body').getAttribute('aria-busy');
+      });`);
+    await ownChip().click();
+    const landed = await landing('deep-heading');
+    assert.equal(await driver.executeScript('return window.busyWhenScrolled'), 'true', 'the note finished rendering before the chip scrolled');
+    assertLanded('chip', landed, expected);
   });
 
   it('leads the table entries of a 5,000-heading note to their headings, shown rendered or plain', async () => {

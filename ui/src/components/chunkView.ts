@@ -3,6 +3,7 @@
 // their markup; the others keep their measured height (or an estimate, before
 // they were ever shown) so the scroll bar and positions stay put. The page
 // never lays out or keeps the elements of the whole document at once.
+import type { Release } from '../markdown/documentAnchors';
 import { findScrollContainer, scrollElementToTop } from '../markdown/scrollToAnchor';
 import type { MarkupPart } from '../markdown/viewMarkup';
 import { diagramQueue } from './diagramQueue';
@@ -11,12 +12,8 @@ import { diagramQueue } from './diagramQueue';
 const FILL_MARGIN = '150% 0px';
 /** Filling boxes stops for a frame once this much time went on it, so scrolling stays smooth. */
 const FILL_BUDGET_MS = 40;
-/**
- * After a scroll to an anchor, boxes above the view wait this long: filling
- * one moves the scroll position to keep the view still, which would cut a
- * smooth scroll short.
- */
-const HOLD_ABOVE_MS = 1200;
+/** A reveal whose scroll never reports its end holds the boxes no longer than this. */
+const HOLD_LIMIT_MS = 3000;
 /** Height per character of HTML until a shown box gives a measured ratio. */
 const DEFAULT_PIXELS_PER_CHARACTER = 0.15;
 
@@ -46,7 +43,8 @@ export class ChunkView {
   /** Boxes that came near the view and wait for their markup, nearest first. */
   private readonly queued = new Set<number>();
   private frame = 0;
-  private holdAboveUntil = 0;
+  /** The box a scroll to an anchor aims at, while that scroll is under way. */
+  private landing: { index: number } | null = null;
   private holdTimer: ReturnType<typeof setTimeout> | undefined;
 
   constructor(
@@ -89,21 +87,36 @@ export class ChunkView {
   }
 
   /**
-   * Fills the box holding the element with `id`. While parts are still
-   * arriving, an id not seen yet is remembered and scrolled to on arrival.
+   * Fills the box holding the element with `id`, and holds it and the boxes
+   * above it as they are until the returned function is called, when the
+   * scroll to the element has ended. While parts are still arriving, an id
+   * not seen yet is remembered and scrolled to on arrival.
+   *
+   * A scroll is aimed once: a box above the element that got its markup on
+   * the way would move the element (its estimate is seldom its height), and
+   * one above the view would also move the scroll position to keep the view
+   * still, which cuts a smooth scroll short. So the boxes above the target,
+   * and any the scroll passes, wait; the target box stays filled.
    */
-  reveal(id: string): boolean {
+  reveal(id: string): Release {
     const index = this.boxes.findIndex((box) => box.part.ids.includes(id));
     if (index === -1) {
       if (!this.complete) this.pendingAnchor = id;
-      return false;
+      return () => {};
     }
     this.pendingAnchor = null;
     this.fill(index);
-    this.holdAboveUntil = performance.now() + HOLD_ABOVE_MS;
+    const landing = { index };
+    this.landing = landing;
+    const release = () => {
+      if (this.landing !== landing) return;
+      this.landing = null;
+      clearTimeout(this.holdTimer);
+      this.drain();
+    };
     clearTimeout(this.holdTimer);
-    this.holdTimer = setTimeout(() => this.drain(), HOLD_ABOVE_MS);
-    return true;
+    this.holdTimer = setTimeout(release, HOLD_LIMIT_MS);
+    return release;
   }
 
   destroy() {
@@ -126,8 +139,10 @@ export class ChunkView {
       } else {
         this.queued.delete(index);
         // The observer's own measure: reading the box again would lay the
-        // whole document out anew after every box emptied before it.
-        this.empty(index, entry.boundingClientRect.height);
+        // whole document out anew after every box emptied before it. The
+        // box a scroll is landing on keeps its markup (the observer's first
+        // report on a new box may still call it far away).
+        if (index !== this.landing?.index) this.empty(index, entry.boundingClientRect.height);
       }
     }
     this.drain();
@@ -146,17 +161,20 @@ export class ChunkView {
       const box = this.boxes[index].element.getBoundingClientRect();
       return Math.max(0, box.top - view.bottom, view.top - box.bottom);
     };
-    const holding = started < this.holdAboveUntil;
-    const order = [...this.queued]
-      .filter((index) => !holding || this.boxes[index].element.getBoundingClientRect().bottom > view.top)
-      .sort((a, b) => distance(a) - distance(b));
+    const order = [...this.queued].filter((index) => !this.held(index, view.top)).sort((a, b) => distance(a) - distance(b));
     for (const index of order) {
       if (performance.now() - started > FILL_BUDGET_MS) break;
       this.queued.delete(index);
       this.fill(index);
     }
-    // Boxes held above the view are filled when the hold ends.
+    // Held boxes are filled when the hold ends.
     if (order.some((index) => this.queued.has(index))) this.frame = requestAnimationFrame(() => this.drain());
+  }
+
+  /** Whether a scroll to an anchor under way keeps the box as it is: above its target, or above the view. */
+  private held(index: number, viewTop: number): boolean {
+    if (this.landing === null) return false;
+    return index < this.landing.index || this.boxes[index].element.getBoundingClientRect().bottom <= viewTop;
   }
 
   private fill(index: number) {
@@ -165,6 +183,7 @@ export class ChunkView {
     if (box.filled) return;
     const before = box.element.getBoundingClientRect();
     const viewTop = this.root ? this.root.getBoundingClientRect().top : 0;
+    const scrolled = this.root?.scrollTop ?? 0;
     box.element.innerHTML = box.part.html;
     box.element.style.height = '';
     box.filled = true;
@@ -179,9 +198,11 @@ export class ChunkView {
     }
     box.height = height;
     // A box above the view that grew or shrank would move what is being
-    // read; shift the scroll position by the same amount instead.
+    // read; shift the scroll position by the same amount instead. From where
+    // it was before: at the end of the document a box that shrank has
+    // already pulled the position back, which would count twice.
     if (this.root && before.bottom <= viewTop && height !== before.height) {
-      this.root.scrollTop += height - before.height;
+      this.root.scrollTop = scrolled + height - before.height;
     }
   }
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { setAnchorRevealer } from './documentAnchors';
 import { findScrollContainer, fragmentId, scrollElementToTop, scrollToAnchor } from './scrollToAnchor';
 
 function place(element: Element, top: number) {
@@ -79,6 +80,88 @@ describe('scrollToAnchor', () => {
     const loose = document.createElement('p');
     document.body.append(loose);
     expect(scrollElementToTop(loose)).toBe(false);
+  });
+});
+
+describe('scrollToAnchor while the layout above the heading changes', () => {
+  // The column can scroll 5,000 px; the heading is found 600 px below its top.
+  function arrange() {
+    vi.useFakeTimers();
+    const column = buildShell();
+    Object.defineProperty(column, 'scrollHeight', { configurable: true, value: 5600 });
+    Object.defineProperty(column, 'clientHeight', { configurable: true, value: 600 });
+    const heading = document.querySelector('article h2:last-child')!;
+    const release = vi.fn();
+    const stopRevealing = setAnchorRevealer(() => release);
+    /** The smooth scroll reaching `top`, with the heading `drift` px from where it was aimed at. */
+    const arrive = (top: number, drift = 0) => {
+      column.scrollTop = top;
+      place(heading, 648 - (top - 100) + drift);
+    };
+    return { column, release, arrive, stopRevealing };
+  }
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('holds the document still until the scroll has ended, then lets it go', () => {
+    const { release, arrive, stopRevealing } = arrange();
+    expect(scrollToAnchor('root', 'smooth')).toBe(true);
+    expect(scrollTo).toHaveBeenCalledWith({ top: 676, behavior: 'smooth' });
+    vi.advanceTimersToNextFrame();
+    arrive(400);
+    vi.advanceTimersToNextFrame();
+    arrive(676);
+    // The frame it arrives in, and two of the three still ones after.
+    for (let frame = 0; frame < 3; frame += 1) vi.advanceTimersToNextFrame();
+    expect(release).not.toHaveBeenCalled();
+    vi.advanceTimersToNextFrame();
+    expect(release).toHaveBeenCalledTimes(1);
+    // Landed where aimed: nothing more to do.
+    expect(scrollTo).toHaveBeenCalledTimes(1);
+    stopRevealing();
+  });
+
+  it.each([
+    ['shrank', -300, 376],
+    ['grew', 120, 796],
+  ])('lands on the heading when the content above it %s on the way', (_name, drift, top) => {
+    const { release, arrive, stopRevealing } = arrange();
+    scrollToAnchor('root', 'smooth');
+    arrive(676, drift);
+    for (let frame = 0; frame < 5; frame += 1) vi.advanceTimersToNextFrame();
+    expect(scrollTo).toHaveBeenLastCalledWith({ top, behavior: 'auto' });
+    expect(release).toHaveBeenCalledTimes(1);
+    stopRevealing();
+  });
+
+  it('lets the reader take the column over at once, keeping what they scrolled to', () => {
+    const { column, release, arrive, stopRevealing } = arrange();
+    scrollToAnchor('root', 'smooth');
+    arrive(300);
+    column.dispatchEvent(new WheelEvent('wheel'));
+    expect(release).toHaveBeenCalledTimes(1);
+    expect(scrollTo).toHaveBeenCalledTimes(1);
+    for (let frame = 0; frame < 30; frame += 1) vi.advanceTimersToNextFrame();
+    expect(release).toHaveBeenCalledTimes(1);
+    stopRevealing();
+  });
+
+  it('gives up a landing for the next one without moving the view for it', () => {
+    const { release, arrive, stopRevealing } = arrange();
+    scrollToAnchor('root', 'smooth');
+    arrive(300, -300);
+    scrollToAnchor('intro', 'smooth');
+    expect(release).toHaveBeenCalledTimes(1);
+    expect(scrollTo).toHaveBeenCalledTimes(2);
+    stopRevealing();
+  });
+
+  it('lets go of the document when the id is not there', () => {
+    const { release, stopRevealing } = arrange();
+    expect(scrollToAnchor('missing', 'smooth')).toBe(false);
+    expect(release).toHaveBeenCalledTimes(1);
+    stopRevealing();
   });
 });
 

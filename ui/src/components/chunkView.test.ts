@@ -1,0 +1,118 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import type { MarkupPart } from '../markdown/viewMarkup';
+import { ChunkView } from './chunkView';
+
+type Report = (changes: Array<[Element, boolean]>) => void;
+
+let report: Report = () => {};
+
+/** Stands in for the browser's observer: the test says which boxes came near the view or left it. */
+class FakeIntersectionObserver {
+  constructor(callback: (entries: IntersectionObserverEntry[]) => void) {
+    report = (changes) =>
+      callback(
+        changes.map(
+          ([target, isIntersecting]) =>
+            ({ target, isIntersecting, boundingClientRect: target.getBoundingClientRect() }) as IntersectionObserverEntry,
+        ),
+      );
+  }
+  observe() {}
+  disconnect() {}
+}
+
+function part(n: number, ids: string[] = []): MarkupPart {
+  return { html: `<p>box ${n}</p>${ids.map((id) => `<h2 id="${id}">${id}</h2>`).join('')}`, ids, chips: [], diagrams: [] };
+}
+
+function place(element: Element, top: number, height = 200) {
+  element.getBoundingClientRect = () => DOMRect.fromRect({ y: top, height });
+}
+
+/** A column 600 px high at the window's top, holding six boxes; box 2 holds the heading. */
+function arrange(onFill: (index: number, element: HTMLElement) => void = () => {}) {
+  document.body.innerHTML = '<section style="overflow-y: auto"><article></article></section>';
+  place(document.querySelector('section')!, 0, 600);
+  const article = document.querySelector('article')!;
+  const view = new ChunkView(article, { onFill });
+  for (let n = 0; n < 6; n += 1) view.append(part(n, n === 2 ? ['deep'] : []));
+  const boxes = [...article.children];
+  const filled = () => boxes.map((box) => box.childElementCount > 0);
+  return { view, boxes, filled };
+}
+
+beforeEach(() => {
+  vi.stubGlobal('IntersectionObserver', FakeIntersectionObserver);
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  document.body.innerHTML = '';
+});
+
+describe('ChunkView while a scroll to a heading is under way', () => {
+  // Box 2 holds the heading. On the way down, box 1 (above the heading)
+  // passes through the view; on the way up, box 3 lies between the heading
+  // and the view, box 4 is in it and box 5 below.
+  it.each([
+    ['down', [-700, 100, 700, 1000, 1300, 1600], [1, 3], [true, false, true, true, false, false]],
+    ['up', [-1400, -1000, -700, -400, 100, 700], [1, 3, 4, 5], [true, false, true, false, true, true]],
+  ])(
+    'on the way %s, keeps the boxes above the heading and above the view as they are until the scroll has ended',
+    (_way, tops, near, during) => {
+      const { view, boxes, filled } = arrange();
+      const release = view.reveal('deep');
+      expect(filled()).toEqual([true, false, true, false, false, false]);
+      tops.forEach((top, index) => place(boxes[index], top, 300));
+      // The heading's box is still far from the view as the scroll starts.
+      report([...near.map((index): [Element, boolean] => [boxes[index], true]), [boxes[2], false]]);
+      expect(filled()).toEqual(during);
+      release();
+      expect(filled()).toEqual(during.map((was, index) => was || near.includes(index)));
+      view.destroy();
+    },
+  );
+
+  it('ends the hold of a reveal that another reveal replaced only with the later one', () => {
+    const { view, boxes, filled } = arrange();
+    const first = view.reveal('deep');
+    const second = view.reveal('deep');
+    place(boxes[1], -500, 300);
+    report([[boxes[1], true]]);
+    first();
+    expect(filled()[1]).toBe(false);
+    second();
+    expect(filled()[1]).toBe(true);
+    view.destroy();
+  });
+
+  it('empties the heading box once it is far from the view after the scroll', () => {
+    const { view, boxes, filled } = arrange();
+    view.reveal('deep')();
+    report([[boxes[2], false]]);
+    expect(filled()[2]).toBe(false);
+    view.destroy();
+  });
+});
+
+describe('ChunkView filling a box above the view', () => {
+  // Box 1, 1,000 px high by its estimate, lies above the view and turns out 800 px high.
+  it.each([
+    ['mid-document, where nothing else moves the column', 5000],
+    // The browser has already pulled the position back as the document got shorter.
+    ['at the end of the document', 4800],
+  ])('shifts the column once by what the box shrank, %s', (_where, pulledBackTo) => {
+    const { view, boxes } = arrange((index, element) => {
+      if (index !== 1) return;
+      place(element, -1500, 800);
+      document.querySelector('section')!.scrollTop = pulledBackTo;
+    });
+    const column = document.querySelector('section')!;
+    column.scrollTop = 5000;
+    place(boxes[1], -1500, 1000);
+    report([[boxes[1], true]]);
+    expect(boxes[1].childElementCount).toBeGreaterThan(0);
+    expect(column.scrollTop).toBe(4800);
+    view.destroy();
+  });
+});
