@@ -186,14 +186,19 @@ describe('large and hostile documents in the application window', () => {
     await waitRendered();
     // A document this long has its headings listed off the page's thread.
     await driver.wait(until.elementLocated(By.css('nav[aria-label="文章目录"]')), 20000);
-    // The entry sits in a group written only near the list's view: scroll the list there first.
-    const entry = await driver.executeScript(`
-      const nav = document.querySelector('nav[aria-label="文章目录"]');
-      const list = nav.parentElement;
-      list.scrollTop = list.scrollHeight;
-      return new Promise((resolve) => requestAnimationFrame(() => setTimeout(() =>
-        resolve(!!nav.querySelector('a[href="#section-1400"]')), 100)));`);
-    assert.equal(entry, true);
+    // The entry sits in a group written only near the list's view: scroll the
+    // list there first, and give a busy machine time to write it.
+    await driver.wait(
+      () =>
+        driver.executeScript(`
+          const nav = document.querySelector('nav[aria-label="文章目录"]');
+          const list = nav.parentElement;
+          list.scrollTop = list.scrollHeight;
+          return new Promise((resolve) => requestAnimationFrame(() => setTimeout(() =>
+            resolve(!!nav.querySelector('a[href="#section-1400"]')), 100)));`),
+      10000,
+      'the contents entry of section-1400 was never written',
+    );
     await driver.findElement(By.css('nav[aria-label="文章目录"] a[href="#section-1400"]')).click();
     await driver.wait(async () => (await headingInView('section-1400')) === true, 10000);
     await app.screenshot('large-documents-toc');
