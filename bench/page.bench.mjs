@@ -9,7 +9,11 @@
 // window: the same text fetched through the bridge and painted as a plain
 // <pre>.
 //
-// Usage: node bench/page.bench.mjs [--quick] [--size=5MB] [--shapes=prose,maths]
+// The shape huge-formula is short notes around one huge formula (20 KB to
+// 80 KB on one line, and a 200 KB `$$` line never closed), each timed for its
+// longest main-thread task from the click until it is all rendered.
+//
+// Usage: node bench/page.bench.mjs [--quick] [--size=5MB] [--shapes=prose,maths,huge-formula]
 //   --quick stops at 1 MB; --size= keeps one document size; --shapes= keeps
 //   some shapes.
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
@@ -56,6 +60,36 @@ const SHAPES = {
   brackets: () => '[['.repeat(50),
   blocks: (words, n) => `${words(10)} ${n}.\n\n- ${words(3)}\n- ${words(2)}\n\n`,
 };
+
+// One formula of `bytes` on one line, of the terms a long derivation holds.
+function formulaSource(bytes) {
+  const terms = [];
+  let length = 0;
+  for (let n = 1; length < bytes; n += 1) {
+    const term = `\\frac{a_{${n}}}{b_{${n}}^{2}} + \\sqrt{x_{${n}}+1} - \\alpha_{${n}}\\beta^{${n % 7}} + `;
+    terms.push(term);
+    length += term.length;
+  }
+  return `${terms.join('')}z`;
+}
+
+// Notes of one huge formula each: closed display maths with prose after it,
+// and a `$$` line never closed, which takes the note's end with it.
+const FORMULA_NOTES = [
+  ['20 KB', 20 * 1024, false],
+  ['40 KB', 40 * 1024, false],
+  ['80 KB', 80 * 1024, false],
+  ['200 KB unclosed', 200 * 1024, true],
+].map(([label, bytes, unclosed]) => {
+  const title = `huge formula ${label}`;
+  const formula = formulaSource(bytes);
+  const content = unclosed
+    ? `# ${title}\n\nBefore the formula.\n\n$$${formula}\n`
+    : `# ${title}\n\nBefore the formula.\n\n$$\n${formula}\n$$\n\nAfter the formula.\n`;
+  return { label, title, path: `huge-formula-${bytes}${unclosed ? '-unclosed' : ''}.md`, content };
+});
+/** The longest the window may stall on one formula. */
+const FORMULA_TASK_TARGET = 500;
 
 function makeDocument(title, shape, bytes) {
   const words = makeWords();
@@ -144,11 +178,14 @@ const DOCUMENT_FLOOR = `
   (async () => {
     const bench = window.__bench;
     await bench.nextPaint();
+    const beat = bench.startHeartbeat();
     const started = performance.now();
     const document = await window.__ORVANE_IPC__.invoke('read_markdown', { relativePath: path });
     const read = performance.now() - started;
     await bench.paintPre(document.content);
-    done({ elapsed: performance.now() - started, read });
+    const elapsed = performance.now() - started;
+    beat.running = false;
+    done({ elapsed, read, longest: beat.longest });
   })().catch((error) => done({ error: String(error) }));
 `;
 
@@ -293,13 +330,49 @@ async function benchDocuments(app) {
   }
 }
 
+async function benchFormulas(app) {
+  const files = { 'start.md': '# Start\n' };
+  for (const note of FORMULA_NOTES) files[note.path] = note.content;
+  const folder = makeFixture(files);
+  try {
+    await openFolder(app, folder, () =>
+      app.driver.executeScript('return document.querySelectorAll("[data-testid=file-tree-row]").length > 1'),
+    );
+    console.log('');
+    console.log(
+      `huge formula             longest task (target ${FORMULA_TASK_TARGET} ms)   floor task (<pre>)   ratio   all rendered   floor (<pre>)   ratio`,
+    );
+    for (const { label, title, path } of FORMULA_NOTES) {
+      try {
+        checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, 'start.md', 'Start'));
+        const floor = checked(await app.driver.executeAsyncScript(DOCUMENT_FLOOR, path));
+        const view = checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, path, title, false));
+        const task = `${format(view.longest)} (${(view.longest / FORMULA_TASK_TARGET).toFixed(2)}×)`;
+        console.log(
+          `${label.padEnd(25)}${task.padStart(29)}${format(floor.longest).padStart(21)}${`${(view.longest / floor.longest).toFixed(1)}×`.padStart(8)}` +
+            `${format(view.finished).padStart(15)}${format(floor.elapsed).padStart(16)}${`${(view.finished / floor.elapsed).toFixed(1)}×`.padStart(8)}` +
+            `${view.plain ? '   shown as plain text past the deadline' : ''}`,
+        );
+      } catch (error) {
+        console.log(`${label.padEnd(25)}failed: ${error.message.split('\n')[0]}`);
+      }
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+const benchShapes = !onlyShapes || onlyShapes.some((name) => name in SHAPES);
+const benchHugeFormulas = !onlyShapes || onlyShapes.includes('huge-formula');
+
 const app = await launchApp();
 try {
   await app.driver.manage().window().setRect({ width: 1280, height: 800 });
   await app.waitForStatus('ready', 60000);
   await app.driver.executeScript(INSTALL);
   await app.driver.manage().setTimeouts({ script: 600000 });
-  await benchDocuments(app);
+  if (benchShapes) await benchDocuments(app);
+  if (benchHugeFormulas) await benchFormulas(app);
 } finally {
   // A web view that crashed on a large document can leave the driver hanging
   // on close; the figures are printed by then, so give up after a while.
