@@ -46,6 +46,8 @@ export class ChunkView {
   /** Boxes that came near the view and wait for their markup, nearest first. */
   private readonly queued = new Set<number>();
   private frame = 0;
+  /** The frame's budget went on filling: what comes up before the next frame waits for it. */
+  private spent = false;
   private holdAboveUntil = 0;
   private holdTimer: ReturnType<typeof setTimeout> | undefined;
 
@@ -138,6 +140,9 @@ export class ChunkView {
    * budget is spent; the rest follow in the next frames.
    */
   private drain() {
+    // The observer reports in the same frame as the frame callback that
+    // filled a box: one heavy box each would stall the frame twice as long.
+    if (this.spent) return;
     cancelAnimationFrame(this.frame);
     const started = performance.now();
     const view = this.root ? this.root.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
@@ -155,8 +160,14 @@ export class ChunkView {
       this.queued.delete(index);
       this.fill(index);
     }
+    this.spent = performance.now() - started > FILL_BUDGET_MS;
     // Boxes held above the view are filled when the hold ends.
-    if (order.some((index) => this.queued.has(index))) this.frame = requestAnimationFrame(() => this.drain());
+    if (this.spent || order.some((index) => this.queued.has(index))) {
+      this.frame = requestAnimationFrame(() => {
+        this.spent = false;
+        this.drain();
+      });
+    }
   }
 
   private fill(index: number) {
