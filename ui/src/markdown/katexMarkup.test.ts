@@ -149,7 +149,11 @@ describe('formulas too large to typeset', () => {
       expect(piece.style.whiteSpace).toBe(display ? 'pre-wrap' : '');
     }
     expect(article.textContent).toContain('After ENDMARK.');
-    if (!display) expect(pieces.map((piece) => piece.parentElement?.tagName)).toEqual(['P']);
+    // Display maths says why above the source; inline maths in its title.
+    const notes = [...article.querySelectorAll('[role="note"]')];
+    expect(notes.map((note) => note.textContent)).toEqual(display ? [FORMULA_TOO_LARGE] : []);
+    if (display) expect(pieces[0].previousElementSibling).toBe(notes[0]);
+    else expect(pieces.map((piece) => piece.parentElement?.tagName)).toEqual(['P']);
   });
 
   it('shows a long display formula in pieces that read as one block and go out in parts of their own', async () => {

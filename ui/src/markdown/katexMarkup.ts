@@ -117,20 +117,37 @@ export function formulaFallback(source: string, displayMode: boolean, error: unk
 }
 
 /**
+ * A formula too large to typeset, as its source. Red source reads as a
+ * formula with a mistake in it, so a display formula says why above it, as
+ * a document shown as plain text does; inline, the reason is the title.
+ */
+function tooLargeFallback(source: string, displayMode: boolean): Element[] {
+  const pieces = formulaFallback(source, displayMode, FORMULA_TOO_LARGE);
+  if (!displayMode) return pieces;
+  const note: Element = {
+    type: 'element',
+    tagName: 'p',
+    properties: { role: 'note', className: ['text-xs', 'text-muted'] },
+    children: [{ type: 'text', value: FORMULA_TOO_LARGE }],
+  };
+  return [note, ...pieces];
+}
+
+/**
  * One formula as KaTeX's markup, or its source shown as it stands: when KaTeX
  * rejects it, or when it is too large to lay out without freezing the window.
  */
 export function renderFormula(value: string, displayMode: boolean): Array<ElementContent | MarkupNode> {
   // A fenced block's text ends in the line feed before its closing fence.
   const source = displayMode ? value.replace(/\n$/, '') : value;
-  if (value.length > MAX_FORMULA_SOURCE) return formulaFallback(source, displayMode, FORMULA_TOO_LARGE);
+  if (value.length > MAX_FORMULA_SOURCE) return tooLargeFallback(source, displayMode);
   let markup: string;
   try {
     markup = katex.renderToString(value, { displayMode, throwOnError: true });
   } catch (error) {
     return formulaFallback(source, displayMode, error);
   }
-  return markup.length > MAX_FORMULA_MARKUP ? formulaFallback(source, displayMode, FORMULA_TOO_LARGE) : [markupNode(markup)];
+  return markup.length > MAX_FORMULA_MARKUP ? tooLargeFallback(source, displayMode) : [markupNode(markup)];
 }
 
 /**
