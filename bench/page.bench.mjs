@@ -10,8 +10,9 @@
 // <pre>.
 //
 // The shape huge-formula is short notes around one huge formula (20 KB to
-// 80 KB on one line, and a 200 KB `$$` line never closed), each timed for its
-// longest main-thread task from the click until it is all rendered.
+// 80 KB on one line, and a 200 KB `$$` line never closed), and around the
+// largest formula still typeset, each timed for its longest main-thread task
+// from the click until it is all rendered, and while it is scrolled.
 //
 // Usage: node bench/page.bench.mjs [--quick] [--size=5MB] [--shapes=prose,maths,huge-formula]
 //   --quick stops at 1 MB; --size= keeps one document size; --shapes= keeps
@@ -21,6 +22,8 @@ import { readdirSync, readFileSync, rmSync } from 'node:fs';
 import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
 
 rerunInVirtualDisplay(import.meta.url);
+
+const { default: katex } = await import(new URL('../ui/node_modules/katex/dist/katex.mjs', import.meta.url));
 
 const { launchApp, makeFixture } = await import(new URL('../tests/e2e/lib/app.mjs', import.meta.url));
 
@@ -61,35 +64,55 @@ const SHAPES = {
   blocks: (words, n) => `${words(10)} ${n}.\n\n- ${words(3)}\n- ${words(2)}\n\n`,
 };
 
-// One formula of `bytes` on one line, of the terms a long derivation holds.
-function formulaSource(bytes) {
+// Terms of a long derivation, and plain ones that KaTeX sets faster.
+const DERIVATION_TERM = (n) => `\\frac{a_{${n}}}{b_{${n}}^{2}} + \\sqrt{x_{${n}}+1} - \\alpha_{${n}}\\beta^{${n % 7}} + `;
+const PLAIN_TERM = (n) => `x_{${n}} + y^{${n % 9}} - `;
+
+/** One formula of `bytes` on one line. */
+function formulaSource(bytes, term) {
   const terms = [];
   let length = 0;
   for (let n = 1; length < bytes; n += 1) {
-    const term = `\\frac{a_{${n}}}{b_{${n}}^{2}} + \\sqrt{x_{${n}}+1} - \\alpha_{${n}}\\beta^{${n % 7}} + `;
-    terms.push(term);
-    length += term.length;
+    terms.push(term(n));
+    length += terms[terms.length - 1].length;
   }
   return `${terms.join('')}z`;
 }
 
+const displayFormula = (formula) => `$$\n${formula}\n$$\n\nAfter the formula.\n\n`;
+
+/** The page's limit on one formula's markup, read from its source. */
+const MAX_FORMULA_MARKUP = Number(
+  /MAX_FORMULA_MARKUP = (\d+) \* 1024;/.exec(readFileSync(new URL('../ui/src/markdown/katexMarkup.ts', import.meta.url), 'utf8'))[1],
+) * 1024;
+
+/** The longest formula of derivation terms whose markup the page still takes. */
+function largestTypeset() {
+  let formula = '';
+  for (let n = 1; ; n += 1) {
+    const longer = `${formula}${DERIVATION_TERM(n)}`;
+    if (katex.renderToString(`${longer}z`, { displayMode: true }).length > MAX_FORMULA_MARKUP) return `${formula}z`;
+    formula = longer;
+  }
+}
+
 // Notes of one huge formula each: closed display maths with prose after it,
-// and a `$$` line never closed, which takes the note's end with it.
+// and a `$$` line never closed, which takes the note's end with it. Then the
+// largest formula still typeset, alone and forty times over, each its own
+// block (scrolled through, too).
+const LARGEST = largestTypeset();
+const LARGEST_LABEL = `${(LARGEST.length / 1024).toFixed(1)} KB`;
 const FORMULA_NOTES = [
-  ['20 KB', 20 * 1024, false],
-  ['40 KB', 40 * 1024, false],
-  ['80 KB', 80 * 1024, false],
-  ['200 KB unclosed', 200 * 1024, true],
-].map(([label, bytes, unclosed]) => {
+  ['20 KB', displayFormula(formulaSource(20 * 1024, DERIVATION_TERM))],
+  ['40 KB', displayFormula(formulaSource(40 * 1024, DERIVATION_TERM))],
+  ['80 KB', displayFormula(formulaSource(80 * 1024, DERIVATION_TERM))],
+  ['200 KB unclosed', `$$${formulaSource(200 * 1024, PLAIN_TERM)}\n`],
+  [`${LARGEST_LABEL} (typeset)`, displayFormula(LARGEST)],
+  [`40 × ${LARGEST_LABEL}`, displayFormula(LARGEST).repeat(40)],
+].map(([label, body], index) => {
   const title = `huge formula ${label}`;
-  const formula = formulaSource(bytes);
-  const content = unclosed
-    ? `# ${title}\n\nBefore the formula.\n\n$$${formula}\n`
-    : `# ${title}\n\nBefore the formula.\n\n$$\n${formula}\n$$\n\nAfter the formula.\n`;
-  return { label, title, path: `huge-formula-${bytes}${unclosed ? '-unclosed' : ''}.md`, content };
+  return { label, title, path: `huge-formula-${index}.md`, content: `# ${title}\n\nBefore the formula.\n\n${body}` };
 });
-/** The longest the window may stall on one formula. */
-const FORMULA_TASK_TARGET = 500;
 
 function makeDocument(title, shape, bytes) {
   const words = makeWords();
@@ -330,6 +353,11 @@ async function benchDocuments(app) {
   }
 }
 
+/** The longest the window may stall on one formula. */
+const FORMULA_TASK_TARGET = 500;
+/** Each figure is the median of this many runs. */
+const FORMULA_RUNS = 3;
+
 async function benchFormulas(app) {
   const files = { 'start.md': '# Start\n' };
   for (const note of FORMULA_NOTES) files[note.path] = note.content;
@@ -340,21 +368,32 @@ async function benchFormulas(app) {
     );
     console.log('');
     console.log(
-      `huge formula             longest task (target ${FORMULA_TASK_TARGET} ms)   floor task (<pre>)   ratio   all rendered   floor (<pre>)   ratio`,
+      `formula note         longest task (target ${FORMULA_TASK_TARGET} ms): to end / scrolling   floor task (<pre>)   ratio   all rendered   floor (<pre>)   ratio`,
     );
     for (const { label, title, path } of FORMULA_NOTES) {
       try {
-        checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, 'start.md', 'Start'));
-        const floor = checked(await app.driver.executeAsyncScript(DOCUMENT_FLOOR, path));
-        const view = checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, path, title, false));
-        const task = `${format(view.longest)} (${(view.longest / FORMULA_TASK_TARGET).toFixed(2)}×)`;
+        const runs = { longest: [], scrolling: [], finished: [], floorLongest: [], floorElapsed: [] };
+        let plain = false;
+        for (let run = 0; run < FORMULA_RUNS; run += 1) {
+          checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, 'start.md', 'Start'));
+          const floor = checked(await app.driver.executeAsyncScript(DOCUMENT_FLOOR, path));
+          const view = checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, path, title, true));
+          runs.longest.push(view.longest);
+          runs.scrolling.push(view.scrolling);
+          runs.finished.push(view.finished);
+          runs.floorLongest.push(floor.longest);
+          runs.floorElapsed.push(floor.elapsed);
+          plain ||= view.plain;
+        }
+        const [longest, scrolling, finished, floorLongest, floorElapsed] = Object.values(runs).map(median);
+        const tasks = [longest, scrolling].map((ms) => `${format(ms)} (${(ms / FORMULA_TASK_TARGET).toFixed(2)}×)`).join(' / ');
         console.log(
-          `${label.padEnd(25)}${task.padStart(29)}${format(floor.longest).padStart(21)}${`${(view.longest / floor.longest).toFixed(1)}×`.padStart(8)}` +
-            `${format(view.finished).padStart(15)}${format(floor.elapsed).padStart(16)}${`${(view.finished / floor.elapsed).toFixed(1)}×`.padStart(8)}` +
-            `${view.plain ? '   shown as plain text past the deadline' : ''}`,
+          `${label.padEnd(21)}${tasks.padStart(42)}${format(floorLongest).padStart(21)}${`${(longest / floorLongest).toFixed(1)}×`.padStart(8)}` +
+            `${format(finished).padStart(15)}${format(floorElapsed).padStart(16)}${`${(finished / floorElapsed).toFixed(1)}×`.padStart(8)}` +
+            `${plain ? '   shown as plain text past the deadline' : ''}`,
         );
       } catch (error) {
-        console.log(`${label.padEnd(25)}failed: ${error.message.split('\n')[0]}`);
+        console.log(`${label.padEnd(21)}failed: ${error.message.split('\n')[0]}`);
       }
     }
   } finally {

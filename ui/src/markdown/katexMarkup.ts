@@ -50,12 +50,14 @@ export const FORMULA_TOO_LARGE = '公式过长，以源码显示';
 
 /**
  * The most markup the page takes for one formula. The page sets a formula's
- * markup and lays it out in one go, at a cost that grows with its elements,
- * and a display formula stays on one line however long it is. Real formulas
- * give well under 100 KB: maths comes to 65 to 90 bytes of markup a byte of
- * source, and the longest formulas of a whole textbook are under 1 KB.
+ * markup and lays it out in one go, most of the time going on the style and
+ * layout of its elements, and a display formula stays on one line however
+ * long it is. In the window a formula stalls the page some 0.3 s at this
+ * size and 0.5 s from about 200 KB on. Real formulas stay well under it:
+ * maths comes to 65 to 100 bytes of markup a byte of source, and the longest
+ * formulas of a whole textbook are under 1 KB.
  */
-export const MAX_FORMULA_MARKUP = 192 * 1024;
+export const MAX_FORMULA_MARKUP = 128 * 1024;
 
 /**
  * The most source the worker typesets for one formula. A longer one is all
