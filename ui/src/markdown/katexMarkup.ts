@@ -60,9 +60,10 @@ export const FORMULA_TOO_LARGE = '公式过长，以源码显示';
 export const MAX_FORMULA_MARKUP = 128 * 1024;
 
 /**
- * The most source the worker typesets for one formula. A longer one is all
- * but sure to give more markup than the page takes, and typesetting it would
- * hold up the rest of the note for seconds only to be thrown away.
+ * The most source the worker typesets for one formula. Even text set in a
+ * formula comes to some 9 bytes of markup a byte, so a longer one gives more
+ * markup than the page takes, and typesetting it would hold up the rest of
+ * the note (for seconds at 100 KB) only for the markup to be thrown away.
  */
 export const MAX_FORMULA_SOURCE = 16 * 1024;
 
@@ -74,6 +75,10 @@ export const MAX_FORMULA_SOURCE = 16 * 1024;
  */
 export const SOURCE_PIECE_SIZE = 16 * 1024;
 
+function isHighSurrogate(code: number): boolean {
+  return code >= 0xd800 && code <= 0xdbff;
+}
+
 /** The source in pieces, each cut after a line break where there is one, and never inside a character. */
 function sourcePieces(source: string): string[] {
   const pieces: string[] = [];
@@ -82,7 +87,7 @@ function sourcePieces(source: string): string[] {
     if (end < source.length) {
       const lineBreak = source.lastIndexOf('\n', end - 1);
       if (lineBreak > start) end = lineBreak + 1;
-      else if (/[\uD800-\uDBFF]/.test(source[end - 1])) end -= 1;
+      else if (isHighSurrogate(source.charCodeAt(end - 1))) end -= 1;
     }
     pieces.push(source.slice(start, end));
     start = end;
@@ -156,7 +161,8 @@ export function renderFormula(value: string, displayMode: boolean): Array<Elemen
  * Inline maths, display maths and fenced `math` blocks become KaTeX markup,
  * as rehype-katex with its default options renders them: a `math` code block
  * and its `pre` are replaced together and always shown as display maths.
- * A formula KaTeX rejects shows its source (see `formulaFallback`).
+ * A formula KaTeX rejects, or one too large to lay out at once, shows its
+ * source (see `formulaFallback`).
  */
 export default function rehypeKatexMarkup() {
   return (tree: Root) => {
