@@ -96,23 +96,27 @@ function largestTypeset() {
   }
 }
 
-// Notes of one huge formula each: closed display maths with prose after it,
-// and a `$$` line never closed, which takes the note's end with it. Then the
-// largest formula still typeset, alone and forty times over, each its own
-// block (scrolled through, too).
-const LARGEST = largestTypeset();
-const LARGEST_LABEL = `${(LARGEST.length / 1024).toFixed(1)} KB`;
-const FORMULA_NOTES = [
-  ['20 KB', displayFormula(formulaSource(20 * 1024, DERIVATION_TERM))],
-  ['40 KB', displayFormula(formulaSource(40 * 1024, DERIVATION_TERM))],
-  ['80 KB', displayFormula(formulaSource(80 * 1024, DERIVATION_TERM))],
-  ['200 KB unclosed', `$$${formulaSource(200 * 1024, PLAIN_TERM)}\n`],
-  [`${LARGEST_LABEL} (typeset)`, displayFormula(LARGEST)],
-  [`40 × ${LARGEST_LABEL}`, displayFormula(LARGEST).repeat(40)],
-].map(([label, body], index) => {
-  const title = `huge formula ${label}`;
-  return { label, title, path: `huge-formula-${index}.md`, content: `# ${title}\n\nBefore the formula.\n\n${body}` };
-});
+/**
+ * Notes of one huge formula each: closed display maths with prose after it,
+ * and a `$$` line never closed, which takes the note's end with it. Then the
+ * largest formula still typeset, alone and forty times over, each its own
+ * block (scrolled through, too).
+ */
+function formulaNotes() {
+  const largest = largestTypeset();
+  const largestLabel = `${(largest.length / 1024).toFixed(1)} KB`;
+  return [
+    ['20 KB', displayFormula(formulaSource(20 * 1024, DERIVATION_TERM))],
+    ['40 KB', displayFormula(formulaSource(40 * 1024, DERIVATION_TERM))],
+    ['80 KB', displayFormula(formulaSource(80 * 1024, DERIVATION_TERM))],
+    ['200 KB unclosed', `$$${formulaSource(200 * 1024, PLAIN_TERM)}\n`],
+    [`${largestLabel} (typeset)`, displayFormula(largest)],
+    [`40 × ${largestLabel}`, displayFormula(largest).repeat(40)],
+  ].map(([label, body], index) => {
+    const title = `huge formula ${label}`;
+    return { label, title, path: `huge-formula-${index}.md`, content: `# ${title}\n\nBefore the formula.\n\n${body}` };
+  });
+}
 
 function makeDocument(title, shape, bytes) {
   const words = makeWords();
@@ -359,8 +363,9 @@ const FORMULA_TASK_TARGET = 500;
 const FORMULA_RUNS = 3;
 
 async function benchFormulas(app) {
+  const notes = formulaNotes();
   const files = { 'start.md': '# Start\n' };
-  for (const note of FORMULA_NOTES) files[note.path] = note.content;
+  for (const note of notes) files[note.path] = note.content;
   const folder = makeFixture(files);
   try {
     await openFolder(app, folder, () =>
@@ -370,7 +375,7 @@ async function benchFormulas(app) {
     console.log(
       `formula note         longest task (target ${FORMULA_TASK_TARGET} ms): to end / scrolling   floor task (<pre>)   ratio   all rendered   floor (<pre>)   ratio`,
     );
-    for (const { label, title, path } of FORMULA_NOTES) {
+    for (const { label, title, path } of notes) {
       try {
         const runs = { longest: [], scrolling: [], finished: [], floorLongest: [], floorElapsed: [] };
         let plain = false;
