@@ -46,12 +46,14 @@ describe('formulas KaTeX cannot render, in the application window', () => {
 
   const row = (path) => driver.findElement(By.css(`[data-testid="file-tree-row"][data-path="${path}"]`));
 
-  async function openRendered(path) {
+  /** Opens the note and waits for its failed formulas; `heading`, when given, tells its article from the one before. */
+  async function openRendered(path, heading) {
     await row(path).click();
     await driver.wait(
       () =>
         driver.executeScript(
-          'const a = document.querySelector("article.markdown-body"); return !!a && a.getAttribute("aria-busy") === "false" && !!a.querySelector(".katex-error");',
+          'const a = document.querySelector("article.markdown-body"); return !!a && a.getAttribute("aria-busy") === "false" && !!a.querySelector(".katex-error") && (arguments[0] == null || a.querySelector("h1")?.textContent === arguments[0]);',
+          heading,
         ),
       30000,
     );
@@ -107,7 +109,7 @@ describe('formulas KaTeX cannot render, in the application window', () => {
 
   it('shows a formula too large to typeset as its source with the reason, and the note after it', async () => {
     assert.ok(HUGE_FORMULA.length > 80 * 1024);
-    await openRendered('huge.md');
+    await openRendered('huge.md', 'Huge');
     const shown = await driver.executeScript(`
       const article = document.querySelector('article.markdown-body');
       const first = article.querySelector('.katex-error');
