@@ -9,7 +9,12 @@
 // window: the same text fetched through the bridge and painted as a plain
 // <pre>.
 //
-// Usage: node bench/page.bench.mjs [--quick] [--size=5MB] [--shapes=prose,maths]
+// The shape huge-formula is short notes around one huge formula (20 KB to
+// 80 KB on one line, and a 200 KB `$$` line never closed), and around the
+// largest formula still typeset, each timed for its longest main-thread task
+// from the click until it is all rendered, and while it is scrolled.
+//
+// Usage: node bench/page.bench.mjs [--quick] [--size=5MB] [--shapes=prose,maths,huge-formula]
 //   --quick stops at 1 MB; --size= keeps one document size; --shapes= keeps
 //   some shapes.
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
@@ -17,6 +22,8 @@ import { readdirSync, readFileSync, rmSync } from 'node:fs';
 import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
 
 rerunInVirtualDisplay(import.meta.url);
+
+const { default: katex } = await import(new URL('../ui/node_modules/katex/dist/katex.mjs', import.meta.url));
 
 const { launchApp, makeFixture } = await import(new URL('../tests/e2e/lib/app.mjs', import.meta.url));
 
@@ -56,6 +63,60 @@ const SHAPES = {
   brackets: () => '[['.repeat(50),
   blocks: (words, n) => `${words(10)} ${n}.\n\n- ${words(3)}\n- ${words(2)}\n\n`,
 };
+
+// Terms of a long derivation, and plain ones that KaTeX sets faster.
+const DERIVATION_TERM = (n) => `\\frac{a_{${n}}}{b_{${n}}^{2}} + \\sqrt{x_{${n}}+1} - \\alpha_{${n}}\\beta^{${n % 7}} + `;
+const PLAIN_TERM = (n) => `x_{${n}} + y^{${n % 9}} - `;
+
+/** One formula of `bytes` on one line. */
+function formulaSource(bytes, term) {
+  const terms = [];
+  let length = 0;
+  for (let n = 1; length < bytes; n += 1) {
+    terms.push(term(n));
+    length += terms[terms.length - 1].length;
+  }
+  return `${terms.join('')}z`;
+}
+
+const displayFormula = (formula) => `$$\n${formula}\n$$\n\nAfter the formula.\n\n`;
+
+/** The page's limit on one formula's markup, read from its source. */
+const MAX_FORMULA_MARKUP = Number(
+  /MAX_FORMULA_MARKUP = (\d+) \* 1024;/.exec(readFileSync(new URL('../ui/src/markdown/katexMarkup.ts', import.meta.url), 'utf8'))[1],
+) * 1024;
+
+/** The longest formula of derivation terms whose markup the page still takes. */
+function largestTypeset() {
+  let formula = '';
+  for (let n = 1; ; n += 1) {
+    const longer = `${formula}${DERIVATION_TERM(n)}`;
+    if (katex.renderToString(`${longer}z`, { displayMode: true }).length > MAX_FORMULA_MARKUP) return `${formula}z`;
+    formula = longer;
+  }
+}
+
+/**
+ * Notes of one huge formula each: closed display maths with prose after it,
+ * and a `$$` line never closed, which takes the note's end with it. Then the
+ * largest formula still typeset, alone and forty times over, each its own
+ * block (scrolled through, too).
+ */
+function formulaNotes() {
+  const largest = largestTypeset();
+  const largestLabel = `${(largest.length / 1024).toFixed(1)} KB`;
+  return [
+    ['20 KB', displayFormula(formulaSource(20 * 1024, DERIVATION_TERM))],
+    ['40 KB', displayFormula(formulaSource(40 * 1024, DERIVATION_TERM))],
+    ['80 KB', displayFormula(formulaSource(80 * 1024, DERIVATION_TERM))],
+    ['200 KB unclosed', `$$${formulaSource(200 * 1024, PLAIN_TERM)}\n`],
+    [`${largestLabel} (typeset)`, displayFormula(largest)],
+    [`40 × ${largestLabel}`, displayFormula(largest).repeat(40)],
+  ].map(([label, body], index) => {
+    const title = `huge formula ${label}`;
+    return { label, title, path: `huge-formula-${index}.md`, content: `# ${title}\n\nBefore the formula.\n\n${body}` };
+  });
+}
 
 function makeDocument(title, shape, bytes) {
   const words = makeWords();
@@ -144,11 +205,14 @@ const DOCUMENT_FLOOR = `
   (async () => {
     const bench = window.__bench;
     await bench.nextPaint();
+    const beat = bench.startHeartbeat();
     const started = performance.now();
     const document = await window.__ORVANE_IPC__.invoke('read_markdown', { relativePath: path });
     const read = performance.now() - started;
     await bench.paintPre(document.content);
-    done({ elapsed: performance.now() - started, read });
+    const elapsed = performance.now() - started;
+    beat.running = false;
+    done({ elapsed, read, longest: beat.longest });
   })().catch((error) => done({ error: String(error) }));
 `;
 
@@ -293,13 +357,66 @@ async function benchDocuments(app) {
   }
 }
 
+/** The longest the window may stall on one formula. */
+const FORMULA_TASK_TARGET = 500;
+/** Each figure is the median of this many runs. */
+const FORMULA_RUNS = 3;
+
+async function benchFormulas(app) {
+  const notes = formulaNotes();
+  const files = { 'start.md': '# Start\n' };
+  for (const note of notes) files[note.path] = note.content;
+  const folder = makeFixture(files);
+  try {
+    await openFolder(app, folder, () =>
+      app.driver.executeScript('return document.querySelectorAll("[data-testid=file-tree-row]").length > 1'),
+    );
+    console.log('');
+    console.log(
+      `formula note         longest task (target ${FORMULA_TASK_TARGET} ms): to end / scrolling   floor task (<pre>)   ratio   all rendered   floor (<pre>)   ratio`,
+    );
+    for (const { label, title, path } of notes) {
+      try {
+        const runs = { longest: [], scrolling: [], finished: [], floorLongest: [], floorElapsed: [] };
+        let plain = false;
+        for (let run = 0; run < FORMULA_RUNS; run += 1) {
+          checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, 'start.md', 'Start'));
+          const floor = checked(await app.driver.executeAsyncScript(DOCUMENT_FLOOR, path));
+          const view = checked(await app.driver.executeAsyncScript(OPEN_DOCUMENT, path, title, true));
+          runs.longest.push(view.longest);
+          runs.scrolling.push(view.scrolling);
+          runs.finished.push(view.finished);
+          runs.floorLongest.push(floor.longest);
+          runs.floorElapsed.push(floor.elapsed);
+          plain ||= view.plain;
+        }
+        const [longest, scrolling, finished, floorLongest, floorElapsed] = Object.values(runs).map(median);
+        const tasks = [longest, scrolling].map((ms) => `${format(ms)} (${(ms / FORMULA_TASK_TARGET).toFixed(2)}×)`).join(' / ');
+        console.log(
+          `${label.padEnd(21)}${tasks.padStart(42)}${format(floorLongest).padStart(21)}${`${(longest / floorLongest).toFixed(1)}×`.padStart(8)}` +
+            `${format(finished).padStart(15)}${format(floorElapsed).padStart(16)}${`${(finished / floorElapsed).toFixed(1)}×`.padStart(8)}` +
+            `${plain ? '   shown as plain text past the deadline' : ''}`,
+        );
+      } catch (error) {
+        console.log(`${label.padEnd(21)}failed: ${error.message.split('\n')[0]}`);
+      }
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+const benchShapes = !onlyShapes || onlyShapes.some((name) => name in SHAPES);
+const benchHugeFormulas = !onlyShapes || onlyShapes.includes('huge-formula');
+
 const app = await launchApp();
 try {
   await app.driver.manage().window().setRect({ width: 1280, height: 800 });
   await app.waitForStatus('ready', 60000);
   await app.driver.executeScript(INSTALL);
   await app.driver.manage().setTimeouts({ script: 600000 });
-  await benchDocuments(app);
+  if (benchShapes) await benchDocuments(app);
+  if (benchHugeFormulas) await benchFormulas(app);
 } finally {
   // A web view that crashed on a large document can leave the driver hanging
   // on close; the figures are printed by then, so give up after a while.

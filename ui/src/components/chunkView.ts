@@ -45,6 +45,8 @@ export class ChunkView {
   private frame = 0;
   /** The box a scroll to an anchor aims at, while that scroll is under way. */
   private landing: { index: number } | null = null;
+  /** The frame's budget went on filling: what comes up before the next frame waits for it. */
+  private spent = false;
   private holdTimer: ReturnType<typeof setTimeout> | undefined;
 
   constructor(
@@ -153,6 +155,9 @@ export class ChunkView {
    * budget is spent; the rest follow in the next frames.
    */
   private drain() {
+    // The observer reports in the same frame as the frame callback that
+    // filled a box: one heavy box each would stall the frame twice as long.
+    if (this.spent) return;
     cancelAnimationFrame(this.frame);
     const started = performance.now();
     const view = this.root ? this.root.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
@@ -167,8 +172,14 @@ export class ChunkView {
       this.queued.delete(index);
       this.fill(index);
     }
+    this.spent = performance.now() - started > FILL_BUDGET_MS;
     // Held boxes are filled when the hold ends.
-    if (order.some((index) => this.queued.has(index))) this.frame = requestAnimationFrame(() => this.drain());
+    if (this.spent || order.some((index) => this.queued.has(index))) {
+      this.frame = requestAnimationFrame(() => {
+        this.spent = false;
+        this.drain();
+      });
+    }
   }
 
   /** Whether a scroll to an anchor under way keeps the box as it is: above its target, or above the view. */
