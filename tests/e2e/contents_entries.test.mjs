@@ -37,6 +37,17 @@ const NOTE = [
   ...paragraphs(550, 800),
 ].join('\n\n');
 
+// Long enough that its contents are listed off the page's thread and its
+// entries can be clicked while it still renders.
+const LONG_NOTE = [
+  '# 长目录',
+  ...paragraphs(0, 2400),
+  `## ${HEADINGS[1][0]}`,
+  ...paragraphs(2400, 2600),
+  `## ${HEADINGS[2][0]}`,
+  ...paragraphs(2600, 3000),
+].join('\n\n');
+
 const column = 'document.querySelector(\'[data-testid="document-column"]\')';
 const FIND_HEADING = `(shown) => [...document.querySelectorAll('article.markdown-body h2')].find((heading) => heading.textContent.includes(shown))`;
 
@@ -45,23 +56,13 @@ describe('contents entries of headings rendered with other text than their line'
   let driver;
 
   before(async () => {
-    const folder = makeFixture({ 'contents.md': `${NOTE}\n`, 'Note.md': '# Note\n' });
+    const folder = makeFixture({ 'contents.md': `${NOTE}\n`, 'long-contents.md': `${LONG_NOTE}\n`, 'Note.md': '# Note\n' });
     app = await launchApp();
     driver = app.driver;
     await app.waitForStatus('ready');
     app.queueDialog(folder);
     await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
-    const row = await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="contents.md"]')), 10000);
-    await row.click();
-    await driver.wait(
-      () =>
-        driver.executeScript(
-          `const a = document.querySelector('article.markdown-body');
-           return !!a && a.getAttribute('aria-busy') === 'false' && a.querySelector('h1')?.textContent === '目录测试';`,
-        ),
-      60000,
-    );
-    await driver.wait(until.elementLocated(By.css('nav[aria-label="文章目录"] a')), 20000);
+    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="contents.md"]')), 10000);
   });
 
   after(async () => {
@@ -113,6 +114,22 @@ describe('contents entries of headings rendered with other text than their line'
     );
   }
 
+  /** Opens the note, or goes back to its top if it is open already (the top's box is then filled again). */
+  async function open(path, title) {
+    await driver.findElement(By.css(`[data-testid="file-tree-row"][data-path="${path}"]`)).click();
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          `const a = document.querySelector('article.markdown-body');
+           if (${column}) ${column}.scrollTop = 0;
+           return !!a && a.getAttribute('aria-busy') === 'false' && a.querySelector('h1')?.textContent === arguments[0];`,
+          title,
+        ),
+      60000,
+    );
+    await driver.wait(until.elementLocated(By.css('nav[aria-label="文章目录"] a')), 20000);
+  }
+
   async function entry(text) {
     const found = await driver.executeScript(
       `return [...document.querySelectorAll('nav[aria-label="文章目录"] a')].find((entry) => entry.title === arguments[0]) ?? null;`,
@@ -128,6 +145,7 @@ describe('contents entries of headings rendered with other text than their line'
   ]) {
     it(`lands each heading at the column's top as a plain heading's entry does, at ${width}×${height}`, async () => {
       await driver.manage().window().setRect({ width, height });
+      await open('contents.md', '目录测试');
       const places = [];
       for (const [text, shown] of HEADINGS) {
         await backToTop(shown);
@@ -148,4 +166,31 @@ describe('contents entries of headings rendered with other text than their line'
       assert.equal(places[3].id, 'salt-pepper');
     });
   }
+
+  it('lands on the heading of the entry clicked last while the note still renders', async () => {
+    await driver.manage().window().setRect({ width: 1200, height: 760 });
+    await open('contents.md', '目录测试');
+    await driver.findElement(By.css('[data-testid="file-tree-row"][data-path="long-contents.md"]')).click();
+    // The entries are there as soon as the list is; the heading's part seldom is.
+    const first = await driver.wait(async () => {
+      const found = await driver.executeScript(
+        `const title = document.querySelector('article.markdown-body h1')?.textContent;
+         const entry = [...document.querySelectorAll('nav[aria-label="文章目录"] a')].find((entry) => entry.title === arguments[0]);
+         return title === '长目录' && entry ? entry : null;`,
+        HEADINGS[1][0],
+      );
+      return found ?? false;
+    }, 30000);
+    const rendering = await driver.executeScript(`return document.querySelector('article.markdown-body').getAttribute('aria-busy') === 'true';`);
+    await first.click();
+    await (await entry(HEADINGS[2][0])).click();
+    await driver.wait(
+      () => driver.executeScript(`return document.querySelector('article.markdown-body').getAttribute('aria-busy') === 'false';`),
+      60000,
+    );
+    const place = await landing(HEADINGS[2][1]);
+    await app.screenshot('contents-entries-while-rendering');
+    assert.ok(place?.inView, `clicked while rendering: ${rendering}; ${JSON.stringify(place)}`);
+    assert.equal(place.id, 'see-the-alias');
+  });
 });
