@@ -15,6 +15,10 @@ export default defineConfig({
     cssCodeSplit: false,
     chunkSizeWarningLimit: 4096,
     modulePreload: { polyfill: false },
+    // Every asset ships as a file of the page. Inlined, a small one (a KaTeX
+    // font) would become a data: address, which the page's content security
+    // policy refuses: it loads only from the page's own origin.
+    assetsInlineLimit: 0,
   },
   resolve: {
     alias: {

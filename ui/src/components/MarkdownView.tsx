@@ -8,6 +8,7 @@ import type { CalloutContribution, InstalledPlugin } from '../ipc/types';
 import { setAnchorRevealer } from '../markdown/documentAnchors';
 import { enabledCallouts } from '../markdown/enabledCallouts';
 import { findHeadingLines, type HeadingLine } from '../markdown/extractHeadings';
+import { ShownHeadings, showHeadings } from '../markdown/headingSources';
 import { renderMarkdown } from '../markdown/renderClient';
 import { fragmentId, scrollToAnchor } from '../markdown/scrollToAnchor';
 import { isExternalHref } from '../markdown/urlTransform';
@@ -196,15 +197,25 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
     };
     const article = articleRef.current!;
     let view = new ChunkView(article, { onFill: mountPlaceholders });
-    const stopRevealing = setAnchorRevealer((id) => view.reveal(id));
+    const headings = new ShownHeadings(content);
+    const stopListing = showHeadings(headings);
+    const stopRevealing = setAnchorRevealer((id) => {
+      headings.revealed();
+      return view.reveal(id);
+    });
     const stopRendering = renderMarkdown(content, callouts, {
-      onPart: (part) => view.append(part),
+      onPart: (part) => {
+        view.append(part);
+        headings.add(part.headings);
+      },
       onDone: () => {
         view.finish();
+        headings.finish();
         setStatus('done');
       },
       onError: (message) => {
         console.error('document rendering failed', message);
+        headings.finish();
         setStatus('failed');
       },
       onTimeout: () => {
@@ -214,12 +225,16 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
         view = new ChunkView(article, { onFill: () => {} });
         plainParts(content).forEach((part) => view.append(part));
         view.finish();
+        // The plain text's anchors carry the table's own ids.
+        headings.restart();
+        headings.finish();
         setStatus('plain');
       },
     });
     return () => {
       stopRendering();
       stopRevealing();
+      stopListing();
       view.destroy();
     };
   }, [content, callouts]);

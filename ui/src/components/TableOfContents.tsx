@@ -1,8 +1,9 @@
 import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 
-import { extractHeadings, type TocEntry } from '../markdown/extractHeadings';
+import { findHeadingLines, type HeadingLine } from '../markdown/extractHeadings';
+import { scrollToHeadingLine } from '../markdown/headingSources';
 import { listHeadings } from '../markdown/renderClient';
-import { findScrollContainer, scrollToAnchor } from '../markdown/scrollToAnchor';
+import { findScrollContainer } from '../markdown/scrollToAnchor';
 
 export interface TableOfContentsProps {
   content: string;
@@ -22,20 +23,23 @@ const GROUP_MARGIN = '200% 0px';
 
 // The anchor stays an ordinary fragment link for the user, but the scroll is
 // done inside the document so that an id such as "root" reaches the heading
-// and not the page's mount element of the same id.
-function scrollToEntry(event: MouseEvent<HTMLAnchorElement>, id: string) {
+// and not the page's mount element of the same id. It goes to the heading
+// rendered from the entry's line, whose id differs from the entry's where
+// the rendering changes the text (a formula, say).
+function scrollToEntry(event: MouseEvent<HTMLAnchorElement>, content: string, heading: HeadingLine) {
   event.preventDefault();
-  scrollToAnchor(id);
+  scrollToHeadingLine(content, heading.start, heading.entry.id);
 }
 
-function Entry({ entry }: { entry: TocEntry }) {
+function Entry({ heading, content }: { heading: HeadingLine; content: string }) {
+  const { entry } = heading;
   return (
     <a
       href={`#${entry.id}`}
       title={entry.text}
       className="block truncate rounded px-2 py-1 text-xs text-muted transition hover:bg-surface hover:text-foreground"
       style={{ paddingLeft: (entry.level - 1) * INDENT_PER_LEVEL + BASE_INDENT }}
-      onClick={(event) => scrollToEntry(event, entry.id)}
+      onClick={(event) => scrollToEntry(event, content, heading)}
     >
       {entry.text}
     </a>
@@ -47,17 +51,27 @@ function groupHeight(count: number): number {
 }
 
 /** A group of entries, written only while near the view, and always as tall as when written. */
-const EntryGroup = memo(function EntryGroup({ entries, index, shown }: { entries: TocEntry[]; index: number; shown: boolean }) {
+const EntryGroup = memo(function EntryGroup({
+  entries,
+  index,
+  shown,
+  content,
+}: {
+  entries: HeadingLine[];
+  index: number;
+  shown: boolean;
+  content: string;
+}) {
   return (
     <div data-group={index} className="flex flex-col gap-0.5" style={{ height: groupHeight(entries.length), flexShrink: 0 }}>
-      {shown && entries.map((entry, offset) => <Entry key={`${offset}:${entry.id}`} entry={entry} />)}
+      {shown && entries.map((heading, offset) => <Entry key={`${offset}:${heading.entry.id}`} heading={heading} content={content} />)}
     </div>
   );
 });
 
-function LazyEntries({ entries }: { entries: TocEntry[] }) {
+function LazyEntries({ entries, content }: { entries: HeadingLine[]; content: string }) {
   const groups = useMemo(() => {
-    const result: TocEntry[][] = [];
+    const result: HeadingLine[][] = [];
     for (let start = 0; start < entries.length; start += GROUP_SIZE) result.push(entries.slice(start, start + GROUP_SIZE));
     return result;
   }, [entries]);
@@ -90,20 +104,20 @@ function LazyEntries({ entries }: { entries: TocEntry[] }) {
   return (
     <div ref={holder} className="contents">
       {groups.map((group, index) => (
-        <EntryGroup key={index} entries={group} index={index} shown={shown.has(index)} />
+        <EntryGroup key={index} entries={group} index={index} shown={shown.has(index)} content={content} />
       ))}
     </div>
   );
 }
 
-/** The headings of `content`; null while a large document is still being listed. */
-function useHeadings(content: string): TocEntry[] | null {
+/** The headings of `content` with their lines; null while a large document is still being listed. */
+function useHeadings(content: string): HeadingLine[] | null {
   const large = content.length >= LISTED_IN_WORKER_FROM;
-  const direct = useMemo(() => (large ? null : extractHeadings(content)), [content, large]);
-  const [listed, setListed] = useState<{ content: string; entries: TocEntry[] } | null>(null);
+  const direct = useMemo(() => (large ? null : findHeadingLines(content)), [content, large]);
+  const [listed, setListed] = useState<{ content: string; entries: HeadingLine[] } | null>(null);
   useEffect(() => {
     if (!large) return;
-    return listHeadings(content, (entries) => setListed({ content, entries: entries ?? extractHeadings(content) }));
+    return listHeadings(content, (entries) => setListed({ content, entries: entries ?? findHeadingLines(content) }));
   }, [content, large]);
   if (!large) return direct;
   return listed?.content === content ? listed.entries : null;
@@ -123,9 +137,9 @@ export function TableOfContents({ content }: TableOfContentsProps) {
     <nav key={listing} aria-label="文章目录" className="flex flex-col gap-0.5 px-2 py-3">
       {entries.length < LAZY_FROM ? (
         // Ids can repeat ("A", "A", "A 2" give a, a-2, a-2), and React keys must not.
-        entries.map((entry, index) => <Entry key={`${index}:${entry.id}`} entry={entry} />)
+        entries.map((heading, index) => <Entry key={`${index}:${heading.entry.id}`} heading={heading} content={content} />)
       ) : (
-        <LazyEntries entries={entries} />
+        <LazyEntries entries={entries} content={content} />
       )}
     </nav>
   );

@@ -2,7 +2,7 @@
 // newer job cancels the older one, whose late replies are dropped; a worker
 // that goes silent past the deadline is ended and replaced, so no document
 // can keep the renderer busy for good.
-import type { TocEntry } from './extractHeadings';
+import type { HeadingLine } from './extractHeadings';
 import { createRenderService, type ServiceReply, type ServiceRequest } from './renderService';
 import type { CalloutMarkup, MarkupPart } from './viewMarkup';
 
@@ -195,7 +195,7 @@ export function renderMarkdown(content: string, callouts: readonly CalloutMarkup
   );
 }
 
-export function listHeadings(content: string, onEntries: (entries: TocEntry[] | null) => void): () => void {
+export function listHeadings(content: string, onEntries: (entries: HeadingLine[] | null) => void): () => void {
   return headingsRenderer.start(
     { type: 'headings', content },
     {

@@ -34,6 +34,8 @@ export const PART_HTML_SIZE = 16 * 1024;
  */
 export const REPLY_INTERVAL_MS = 1000;
 
+const BYTE_ORDER_MARK = 0xfeff;
+
 /**
  * The limit of the next segment: the usual growth, but no more than the
  * previous segment's pace fits into the reply interval.
@@ -114,11 +116,16 @@ export async function renderDocument(
   };
 
   const nextLimit = (limit: number) => fitLimit(limit, segmentLength, segmentMs);
+  let segmentStart = 0;
   for (const segment of splitSegments(content, nextLimit)) {
     const started = performance.now();
     const tree = processor.runSync(processor.parse(segment), segment) as Root;
+    // The reader drops a byte-order mark that opens its text and counts
+    // positions from the character after it.
+    const sourceStart = segmentStart + (segment.charCodeAt(0) === BYTE_ORDER_MARK ? 1 : 0);
+    segmentStart += segment.length;
     for (const block of tree.children) {
-      const markup = blockToHtml(shapeBlock(block, lookup, part));
+      const markup = blockToHtml(shapeBlock(block, lookup, part, sourceStart));
       html.push(markup);
       size += markup.length;
       if (size >= PART_HTML_SIZE) flush();

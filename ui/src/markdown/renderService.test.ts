@@ -48,7 +48,7 @@ describe('the rendering service', () => {
       { type: 'headings', id: 2, content: '# A' },
     ]);
     expect(replies.filter((reply) => reply.id === 1 && reply.type !== 'part')).toEqual([]);
-    expect(replies.find((reply) => reply.id === 2)).toEqual({ type: 'headings', id: 2, entries: [{ id: 'a', level: 1, text: 'A' }] });
+    expect(replies.find((reply) => reply.id === 2)).toEqual({ type: 'headings', id: 2, entries: [{ entry: { id: 'a', level: 1, text: 'A' }, start: 0, end: 3 }] });
   });
 
   it('reports a document the pipeline cannot take as an error', async () => {

@@ -1,6 +1,6 @@
 // The rendering worker's side of the protocol, apart from the worker itself
 // so that the page can run it in-process where there is no worker (tests).
-import { extractHeadings, type TocEntry } from './extractHeadings';
+import { findHeadingLines, type HeadingLine } from './extractHeadings';
 import { renderDocument } from './renderPipeline';
 import type { CalloutMarkup, MarkupPart } from './viewMarkup';
 
@@ -11,7 +11,7 @@ export type ServiceRequest =
 
 export type ServiceReply =
   | { type: 'part'; id: number; index: number; part: MarkupPart }
-  | { type: 'headings'; id: number; entries: TocEntry[] }
+  | { type: 'headings'; id: number; entries: HeadingLine[] }
   | { type: 'done'; id: number }
   | { type: 'error'; id: number; message: string };
 
@@ -56,7 +56,7 @@ export function createRenderService(post: (reply: ServiceReply) => void) {
       void render(request.id, request.content, request.callouts);
     } else {
       try {
-        post({ type: 'headings', id: request.id, entries: extractHeadings(request.content) });
+        post({ type: 'headings', id: request.id, entries: findHeadingLines(request.content) });
       } catch (error) {
         post({ type: 'error', id: request.id, message: errorText(error) });
       }

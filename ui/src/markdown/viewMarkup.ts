@@ -34,6 +34,12 @@ export interface DiagramSlot {
 export const CHIP_ATTRIBUTE = 'data-chip';
 export const DIAGRAM_ATTRIBUTE = 'data-diagram';
 
+/** A heading of the part and where its source begins in the document's text. */
+export interface RenderedHeading {
+  start: number;
+  id: string;
+}
+
 /** One finished part of the document. */
 export interface MarkupPart {
   html: string;
@@ -41,6 +47,13 @@ export interface MarkupPart {
   ids: string[];
   chips: ChipSlot[];
   diagrams: DiagramSlot[];
+  /**
+   * The headings whose source the part knows, in document order. A heading's
+   * id comes from its rendered text, which may differ from its line's (a
+   * formula, a chip's label, a character reference): the table of contents
+   * finds the heading of a line through these.
+   */
+  headings?: RenderedHeading[];
 }
 
 const HEADING_TAGS = new Set(['h1', 'h2', 'h3', 'h4', 'h5', 'h6']);
@@ -89,9 +102,11 @@ function calloutBox(definition: CalloutMarkup, title: string, content: ElementCo
 
 /**
  * Applies the view's rules to one block and its descendants, in place,
- * collecting ids, chips and diagrams into `part`. Returns the block to write.
+ * collecting ids, chips, diagrams and headings into `part`. The block's
+ * positions count from `sourceStart` in the document's text. Returns the
+ * block to write.
  */
-export function shapeBlock(block: RootContent, callouts: Map<string, CalloutMarkup>, part: MarkupPart): RootContent {
+export function shapeBlock(block: RootContent, callouts: Map<string, CalloutMarkup>, part: MarkupPart, sourceStart = 0): RootContent {
   if (block.type !== 'element') return block;
   const holder = element('div', {}, [block as ElementContent]);
   const pending: Element[] = [holder];
@@ -101,7 +116,7 @@ export function shapeBlock(block: RootContent, callouts: Map<string, CalloutMark
     for (let index = 0; index < children.length; index += 1) {
       const child = children[index];
       if (child.type !== 'element') continue;
-      const shaped = shapeElement(child, callouts, part);
+      const shaped = shapeElement(child, callouts, part, sourceStart);
       children[index] = shaped;
       if (shaped.type === 'element') {
         const id = shaped.properties.id;
@@ -113,7 +128,7 @@ export function shapeBlock(block: RootContent, callouts: Map<string, CalloutMark
   return holder.children[0] as RootContent;
 }
 
-function shapeElement(node: Element, callouts: Map<string, CalloutMarkup>, part: MarkupPart): ElementContent {
+function shapeElement(node: Element, callouts: Map<string, CalloutMarkup>, part: MarkupPart, sourceStart: number): ElementContent {
   transformUrls(node);
   reactDataValues(node.properties);
   const tag = node.tagName;
@@ -132,6 +147,9 @@ function shapeElement(node: Element, callouts: Map<string, CalloutMarkup>, part:
     // Numbered over the whole document before; every other attribute is dropped.
     const id = node.properties.id;
     node.properties = id === undefined ? {} : { id: String(id) };
+    // The footnote section's heading is made by the pipeline and has no source.
+    const offset = node.position?.start.offset;
+    if (id !== undefined && offset !== undefined) (part.headings ??= []).push({ start: sourceStart + offset, id: String(id) });
     return node;
   }
   if (tag === 'blockquote') {
@@ -179,7 +197,7 @@ export function blockToHtml(block: RootContent): string {
 }
 
 export function emptyPart(): MarkupPart {
-  return { html: '', ids: [], chips: [], diagrams: [] };
+  return { html: '', ids: [], chips: [], diagrams: [], headings: [] };
 }
 
 /** Exact id to definition; a later definition with the same id wins. */
