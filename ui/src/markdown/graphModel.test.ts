@@ -5,6 +5,7 @@ import {
   COSE_NODE_LIMIT,
   GLOBAL_GRAPH_LIMIT,
   LOCAL_GRAPH_LIMIT,
+  SPACED_NODE_LIMIT,
   buildGraphElements,
   buildGraphStyle,
   chooseGraphLayout,
@@ -79,6 +80,8 @@ describe('chooseGraphLayout', () => {
     [0, 'circle'],
     [2, 'circle'],
     [3, 'cose'],
+    [SPACED_NODE_LIMIT, 'cose'],
+    [SPACED_NODE_LIMIT + 1, 'cose'],
     [COSE_NODE_LIMIT, 'cose'],
     [COSE_NODE_LIMIT + 1, 'concentric'],
     [LOCAL_GRAPH_LIMIT, 'concentric'],
@@ -87,8 +90,8 @@ describe('chooseGraphLayout', () => {
     expect(chooseGraphLayout(nodes(new Array(count).fill(1)))).toMatchObject({ name, animate: false, fit: true, padding: 48 });
   });
 
-  it('keeps the force settings of cose', () => {
-    const layout = chooseGraphLayout(nodes([1, 1, 1])) as unknown as { nodeRepulsion: () => number; idealEdgeLength: () => number };
+  it.each([3, SPACED_NODE_LIMIT + 1])('keeps the force settings of cose at %i nodes', (count) => {
+    const layout = chooseGraphLayout(nodes(new Array(count).fill(1))) as unknown as { nodeRepulsion: () => number; idealEdgeLength: () => number };
     expect([layout.nodeRepulsion(), layout.idealEdgeLength()]).toEqual([5800, 90]);
   });
 

@@ -111,6 +111,24 @@ const SHARED_LAYOUT = { animate: false, fit: true, padding: 48 } as const;
 // `circle` ignores the two force settings; they go along unchanged.
 const FORCE_LAYOUT = { ...SHARED_LAYOUT, nodeRepulsion: () => 5800, idealEdgeLength: () => 90 };
 
+/**
+ * Largest graph laid out so that labels keep clear of other nodes and labels.
+ * cose pulls the two ends of an edge together the harder the shorter the edge
+ * is, so the linked notes of a small graph settled on one another, labels over
+ * nodes. Counting each label in its node's box and pushing overlapping boxes
+ * apart five times as hard as cose's default keeps them clear at the same cost
+ * per step, but spreads a graph of long names widely: beyond about 20 notes
+ * the fit would shrink their labels below the size at which they are drawn.
+ */
+export const SPACED_NODE_LIMIT = 20;
+const SPACED_LAYOUT = { ...FORCE_LAYOUT, nodeDimensionsIncludeLabels: true, nodeOverlap: 20 };
+/**
+ * Two notes on a circle as wide as the view sat at its opposite ends, and the
+ * fit then shrank their labels below those of a larger graph; on this circle
+ * they lie about one edge apart, as cose would place them.
+ */
+const CIRCLE_LAYOUT = { ...SPACED_LAYOUT, radius: 60 };
+
 export type GraphLayoutOptions = Record<string, unknown> & { name: string };
 
 /**
@@ -132,9 +150,13 @@ export function concentricByDegree(nodes: readonly GraphNode[]): GraphLayoutOpti
   };
 }
 
-/** `circle` below 3 nodes, `cose` up to `COSE_NODE_LIMIT`, `concentric` by degree above. */
+/**
+ * `circle` below 3 nodes, `cose` keeping labels clear up to `SPACED_NODE_LIMIT`,
+ * plain `cose` up to `COSE_NODE_LIMIT`, `concentric` by degree above.
+ */
 export function chooseGraphLayout(nodes: readonly GraphNode[]): GraphLayoutOptions {
-  if (nodes.length < 3) return { name: 'circle', ...FORCE_LAYOUT };
+  if (nodes.length < 3) return { name: 'circle', ...CIRCLE_LAYOUT };
+  if (nodes.length <= SPACED_NODE_LIMIT) return { name: 'cose', ...SPACED_LAYOUT };
   if (nodes.length <= COSE_NODE_LIMIT) return { name: 'cose', ...FORCE_LAYOUT };
   return concentricByDegree(nodes);
 }
