@@ -36,12 +36,15 @@ function sparse(count) {
 
 const NAMES = ['线性代数', 'Reading notes', '第三章 特征值', 'lambda calculus', '索引', 'A', '概率论', 'daily 2024-03-05', 'todo', '读书笔记'];
 
+const LONG_NAMES = Array.from({ length: 20 }, (_, i) => `${NAMES[i % NAMES.length]}${i >= NAMES.length ? ` ${i}` : ''}`);
+
 const CASES = [
   ['the hub of five notes', HUB, 5],
   ['two notes', notes(['first', 'second'], [[1]]), 2],
   ['three notes around one', notes(['centre', 'left', 'right'], [[1, 2], [0], [0]]), 3],
   ['ten notes of mixed names', notes(NAMES, sparse(10)), 10],
   ['twenty notes', notes(Array.from({ length: 20 }, (_, i) => `note-${String(i).padStart(2, '0')}`), sparse(20)), 20],
+  ['twenty notes of long names', notes(LONG_NAMES, sparse(20)), 20],
 ];
 
 describe('a small graph drawn legibly', () => {
@@ -145,6 +148,16 @@ describe('a small graph drawn legibly', () => {
       }
     });
   }
+
+  it('lays twenty long names out clear of each other every time the graph is opened', async () => {
+    await driver.manage().window().setRect({ width: 1200, height: 760 });
+    await openFolder(makeFixture(notes(LONG_NAMES, sparse(20))));
+    for (let opening = 0; opening < 4; opening += 1) {
+      await showGraph(20);
+      expectLegible(await measure(), `opening ${opening + 1}`);
+    }
+    await app.screenshot('graph-small-long-names');
+  });
 
   it('lays the five notes out apart every time the graph is opened, and keeps the limit when the window changes size', async () => {
     await driver.manage().window().setRect({ width: 1200, height: 760 });

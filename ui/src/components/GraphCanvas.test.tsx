@@ -61,6 +61,7 @@ vi.mock('cytoscape', () => ({
         core.destroyed = true;
       },
       resize: () => core.refits.push(['resize']),
+      nodes: () => ({ map: () => [], forEach: () => {} }),
       maxZoom: (zoom: number) => {
         core.maxZoom = zoom;
       },

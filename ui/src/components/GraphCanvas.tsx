@@ -6,6 +6,7 @@ import {
   buildGraphElements,
   buildGraphStyle,
   chooseGraphLayout,
+  separateBoxes,
   type GraphElement,
   type GraphLayoutOptions,
 } from '../markdown/graphModel';
@@ -55,6 +56,20 @@ export const MAX_ZOOM = 3;
  */
 export const FIT_MAX_ZOOM = 1.5;
 
+/** Room left between two labels, or a label and a node, by a layout that keeps labels clear. */
+const LABEL_CLEARANCE = 4;
+
+/** Moves apart the nodes whose boxes, labels included, the layout left on one another. */
+function clearLabels(graph: Core) {
+  const nodes = graph.nodes();
+  const boxes = nodes.map((node) => node.boundingBox({ includeLabels: true, includeOverlays: false } as never));
+  const moves = separateBoxes(boxes, LABEL_CLEARANCE);
+  nodes.forEach((node, index) => {
+    const { x, y } = moves[index];
+    if (x !== 0 || y !== 0) node.shift({ x, y });
+  });
+}
+
 /** Fits the graph into its box, centred, and never nearer than `FIT_MAX_ZOOM`. */
 function fitGraph(graph: Core, padding: number) {
   graph.maxZoom(FIT_MAX_ZOOM);
@@ -80,6 +95,7 @@ async function buildGraph(
 ): Promise<Core | null> {
   if (elements.length <= ELEMENTS_PER_STEP) {
     const graph = cytoscape({ ...options, elements: elements as never, layout: { ...layout, fit: false } as never });
+    if (layout.nodeDimensionsIncludeLabels === true) clearLabels(graph);
     fitGraph(graph, Number(layout.padding));
     onCreate(graph);
     return graph;

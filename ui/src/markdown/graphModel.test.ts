@@ -10,6 +10,8 @@ import {
   buildGraphStyle,
   chooseGraphLayout,
   graphRequestFor,
+  separateBoxes,
+  type GraphBox,
 } from './graphModel';
 
 describe('graphRequestFor', () => {
@@ -106,5 +108,49 @@ describe('chooseGraphLayout', () => {
     const value = (id: string) => layout.concentric({ id: () => id });
     expect([value('n250'), value('n7'), value('n0'), value('n399')]).toEqual([400, 399, 398, 1]);
     expect(layout.levelWidth()).toBe(40);
+  });
+});
+
+describe('separateBoxes', () => {
+  const box = (x: number, y: number, width = 40, height = 20): GraphBox => ({ x1: x, y1: y, x2: x + width, y2: y + height });
+  const moved = (boxes: GraphBox[], gap: number) =>
+    separateBoxes(boxes, gap).map(({ x, y }, index) => ({ x1: boxes[index].x1 + x, y1: boxes[index].y1 + y, x2: boxes[index].x2 + x, y2: boxes[index].y2 + y }));
+  const closest = (boxes: GraphBox[]) => {
+    let least = Infinity;
+    boxes.forEach((one, index) =>
+      boxes.slice(index + 1).forEach((other) => {
+        least = Math.min(least, Math.max(one.x1 - other.x2, other.x1 - one.x2, one.y1 - other.y2, other.y1 - one.y2));
+      }),
+    );
+    return least;
+  };
+
+  it('leaves boxes that are clear where they are', () => {
+    expect(separateBoxes([box(0, 0), box(50, 0), box(0, 30)], 4)).toEqual([
+      { x: 0, y: 0 },
+      { x: 0, y: 0 },
+      { x: 0, y: 0 },
+    ]);
+  });
+
+  it.each([
+    ['two labels side by side', [box(0, 0, 100, 14), box(95, 3, 100, 14)]],
+    ['one label under another', [box(0, 0, 100, 40), box(30, 35, 100, 40)]],
+    ['boxes with one centre', [box(0, 0), box(0, 0)]],
+    ['a cluster', Array.from({ length: 20 }, (_, index) => box((index * 7) % 30, (index * 11) % 25, 60 + index, 30))],
+  ])('pushes %s apart by about the gap', (_case, boxes) => {
+    const after = moved(boxes, 4);
+    // A crowd settles towards the gap from below as each push nudges a neighbour.
+    expect(closest(after)).toBeGreaterThan(3.5);
+    // Sizes are kept; only places change.
+    after.forEach((each, index) => expect(each.x2 - each.x1).toBeCloseTo(boxes[index].x2 - boxes[index].x1));
+  });
+
+  it('moves a pair no more than their overlap and the gap, half each', () => {
+    const moves = separateBoxes([box(0, 0, 100, 14), box(95, 3, 100, 14)], 4);
+    expect(moves).toEqual([
+      { x: -4.5, y: 0 },
+      { x: 4.5, y: 0 },
+    ]);
   });
 });
