@@ -116,12 +116,21 @@ const FORCE_LAYOUT = { ...SHARED_LAYOUT, nodeRepulsion: () => 5800, idealEdgeLen
  * cose pulls the two ends of an edge together the harder the shorter the edge
  * is, so the linked notes of a small graph settled on one another, labels over
  * nodes. Counting each label in its node's box and pushing overlapping boxes
- * apart five times as hard as cose's default keeps them clear at the same cost
- * per step, but spreads a graph of long names widely: beyond about 20 notes
- * the fit would shrink their labels below the size at which they are drawn.
+ * apart five times as hard as cose's default keeps nearly all of them clear
+ * at the same cost per step (`separateBoxes` moves apart what is left), but
+ * spreads a graph of long names widely: beyond about 20 notes the fit would
+ * shrink their labels below the size at which they are drawn.
  */
 export const SPACED_NODE_LIMIT = 20;
 const SPACED_LAYOUT = { ...FORCE_LAYOUT, nodeDimensionsIncludeLabels: true, nodeOverlap: 20 };
+
+/**
+ * Two notes on a circle as wide as the view sat at its opposite ends, and the
+ * fit then shrank their labels below those of a larger graph; on this circle
+ * they lie about one edge apart, as cose would place them.
+ */
+const CIRCLE_LAYOUT = { ...SPACED_LAYOUT, radius: 60 };
+
 /** A node's box on the graph, its label included. */
 export interface GraphBox {
   x1: number;
@@ -133,7 +142,7 @@ export interface GraphBox {
 /**
  * How far to move each box so that no two lie within `gap` of each other.
  * cose ends where its forces balance, which can leave two long labels in a
- * graph of a few dozen words a few pixels into each other; each such pair is
+ * small graph a few pixels into each other; each such pair is
  * pushed apart, half each, along the axis where they overlap least, until none
  * is left or `rounds` passes have been made. Boxes already clear stay.
  */
@@ -170,13 +179,6 @@ export function separateBoxes(boxes: readonly GraphBox[], gap: number, rounds = 
   }
   return moves;
 }
-
-/**
- * Two notes on a circle as wide as the view sat at its opposite ends, and the
- * fit then shrank their labels below those of a larger graph; on this circle
- * they lie about one edge apart, as cose would place them.
- */
-const CIRCLE_LAYOUT = { ...SPACED_LAYOUT, radius: 60 };
 
 export type GraphLayoutOptions = Record<string, unknown> & { name: string };
 
