@@ -1,7 +1,9 @@
 // The graph view in the real window as the open folder changes under it, and
-// as opens from the tree or the backlinks panel fail while it is shown.
+// as opens from the tree, the backlinks panel, the node card or the folder
+// dialog fail while it is shown.
 import assert from 'node:assert/strict';
 import { rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
@@ -181,5 +183,80 @@ describe('graph view following the open folder and failed opens', () => {
     await byLabel('返回文档').click();
     await driver.wait(async () => (await heading()) === 'Kept', 10000);
     assert.equal(await driver.findElement(byTestId('document-error')).getText(), 'Markdown 文件不存在');
+  });
+  it('shows over the graph why a folder did not open, and keeps the graph of the folder still open', async () => {
+    const folder = makeFixture(FOLDER_HUB);
+    const deleted = makeFixture({ 'note.md': '# Note\n' });
+    rmSync(deleted, { recursive: true });
+    const file = join(makeFixture({ 'note.md': '# Note\n' }), 'note.md');
+    const missing = join(tmpdir(), `orvane-no-such-folder-${process.pid}-${Date.now()}`, 'inner');
+    await openFolder(folder, 3);
+    await openFromTree('hub.md', 'Hub');
+    await byLabel('打开关系图谱').click();
+    await waitForDrawn(['gone.md', 'hub.md', 'kept.md']);
+    await tapNode('kept.md');
+    const shownCounts = await counts();
+    const canvas = await driver.findElement(byTestId('graph-canvas'));
+
+    let previous = null;
+    for (const [path, message] of [
+      [deleted, '无法访问所选工作区'],
+      [file, '所选路径不是文件夹'],
+      [missing, '无法访问所选工作区'],
+    ]) {
+      app.queueDialog(path);
+      await byLabel('打开 Markdown 工作目录').click();
+      // The open starting takes the last message away; this one's line is a new one.
+      if (previous) await driver.wait(until.stalenessOf(previous), 10000);
+      const line = await driver.wait(until.elementLocated(byTestId('graph-open-error')), 10000);
+      await driver.wait(async () => (await line.getText()) === message, 10000, `line for ${path}`);
+      assert.equal(await line.getAttribute('role'), 'alert');
+      assert.equal((await graphAlerts()).length, 1);
+      // The same drawing of the same folder, its card still open.
+      assert.equal(await driver.findElement(byTestId('graph-view')).getAttribute('data-status'), 'ready');
+      assert.equal(await counts(), shownCounts);
+      assert.equal(await canvas.getAttribute('data-layout'), 'done');
+      assert.deepEqual(await drawnPaths(), ['gone.md', 'hub.md', 'kept.md']);
+      assert.match(await driver.findElement(byTestId('graph-node-card')).getAttribute('textContent'), /kept\.md/);
+      assert.equal(await driver.findElement(byTestId('workspace-title')).getAttribute('textContent'), basename(folder));
+      previous = line;
+    }
+    await app.screenshot('graph-follows-failed-folder');
+
+    // A note of the folder still open opens from the card, and the message goes with the open.
+    const card = await tapNode('hub.md');
+    await card.findElement(By.xpath('.//button[normalize-space()="打开文档"]')).click();
+    await driver.wait(async () => (await driver.findElements(byTestId('graph-view'))).length === 0, 10000);
+    await driver.wait(async () => (await heading()) === 'Hub', 10000);
+    assert.equal((await driver.findElements(byTestId('document-error'))).length, 0);
+  });
+
+  it('keeps the card own failure on screen when another node or depth is chosen', async () => {
+    const folder = makeFixture(FOLDER_HUB);
+    await openFolder(folder, 3);
+    await openFromTree('hub.md', 'Hub');
+    await byLabel('打开关系图谱').click();
+    await waitForDrawn(['gone.md', 'hub.md', 'kept.md']);
+    rmSync(join(folder, 'gone.md'));
+
+    const card = await tapNode('gone.md');
+    await card.findElement(By.xpath('.//button[normalize-space()="打开文档"]')).click();
+    const cardAlert = await driver.wait(until.elementLocated(By.css('[data-testid="graph-node-card"] [role="alert"]')), 10000);
+    assert.equal(await cardAlert.getText(), 'Markdown 文件不存在');
+    assert.equal((await graphAlerts()).length, 1);
+
+    // Another node's card has no message; the line over the graph names the file.
+    await tapNode('kept.md');
+    const line = await driver.wait(until.elementLocated(byTestId('graph-open-error')), 10000);
+    assert.equal(await line.getText(), 'Markdown 文件不存在：gone.md');
+    assert.equal((await graphAlerts()).length, 1);
+
+    // Another depth reloads the graph and closes the card; the line stays.
+    const depth = await driver.findElement(By.css('[data-testid="graph-view"] select'));
+    await depth.findElement(By.css('option[value="2"]')).click();
+    await driver.wait(async () => (await driver.findElements(byTestId('graph-node-card'))).length === 0, 10000);
+    await waitForDrawn(['gone.md', 'hub.md', 'kept.md']);
+    assert.equal(await driver.findElement(byTestId('graph-open-error')).getText(), 'Markdown 文件不存在：gone.md');
+    assert.equal((await graphAlerts()).length, 1);
   });
 });

@@ -12,13 +12,26 @@ interface FakeCore {
   steps: string[];
   added: number;
   rendered: () => void;
+  /** The zoom cytoscape would not pass, now and at each fit. */
+  maxZoom: number;
+  fitLimits: number[];
 }
 
 const cores: FakeCore[] = [];
 let afterAdd: (() => void) | null = null;
 vi.mock('cytoscape', () => ({
   default: (options: Record<string, unknown>) => {
-    const core: FakeCore = { options, handlers: new Map(), destroyed: false, refits: [], steps: [], added: 0, rendered: () => {} };
+    const core: FakeCore = {
+      options,
+      handlers: new Map(),
+      destroyed: false,
+      refits: [],
+      steps: [],
+      added: 0,
+      rendered: () => {},
+      maxZoom: options.maxZoom as number,
+      fitLimits: [],
+    };
     cores.push(core);
     return {
       on: (event: string, selector: string, handler: (event: { target: { id(): string } }) => void) =>
@@ -48,15 +61,20 @@ vi.mock('cytoscape', () => ({
         core.destroyed = true;
       },
       resize: () => core.refits.push(['resize']),
+      nodes: () => ({ map: () => [], forEach: () => {} }),
+      maxZoom: (zoom: number) => {
+        core.maxZoom = zoom;
+      },
       fit: (...args: unknown[]) => {
         core.refits.push(['fit', ...args]);
         core.steps.push(`fit ${args[1]}`);
+        core.fitLimits.push(core.maxZoom);
       },
     };
   },
 }));
 
-const { ELEMENTS_PER_STEP, GraphCanvas } = await import('./GraphCanvas');
+const { ELEMENTS_PER_STEP, FIT_MAX_ZOOM, GraphCanvas } = await import('./GraphCanvas');
 
 function theme(primary: number): ThemeDefinition {
   const grey: [number, number, number] = [9, 9, 9];
@@ -95,7 +113,9 @@ describe('GraphCanvas', () => {
     const { options } = cores[0];
     expect(options.container).toBe(getByLabelText('文档关系图谱'));
     expect(options).toMatchObject({ minZoom: 0.15, maxZoom: 3, wheelSensitivity: 0.18 });
-    expect(options.layout).toMatchObject({ name: 'circle', animate: false, fit: true, padding: 48 });
+    // Laid out in place, then fitted by the canvas itself.
+    expect(options.layout).toMatchObject({ name: 'circle', animate: false, fit: false, padding: 48 });
+    expect(cores[0].refits).toEqual([['fit', undefined, 48]]);
     expect((options.elements as Array<{ data: { id: string } }>).map((element) => element.data.id)).toEqual(['a', 'b', 'a->b']);
 
     const tap = cores[0].handlers.get('tap node')!;
@@ -128,10 +148,29 @@ describe('GraphCanvas', () => {
     const { unmount } = render(<GraphCanvas data={DATA} theme={theme(1)} onNodeSelect={() => {}} />);
     await settle();
     window.dispatchEvent(new Event('resize'));
-    expect(cores[0].refits).toEqual([['resize'], ['fit', undefined, 48]]);
+    expect(cores[0].refits).toEqual([['fit', undefined, 48], ['resize'], ['fit', undefined, 48]]);
     unmount();
     window.dispatchEvent(new Event('resize'));
-    expect(cores[0].refits).toHaveLength(2);
+    expect(cores[0].refits).toHaveLength(3);
+  });
+
+  it.each([
+    ['small', DATA],
+    [
+      'large',
+      {
+        nodes: Array.from({ length: ELEMENTS_PER_STEP + 1 }, (_, i) => ({ id: `n${i}`, label: '', relativePath: '', degree: 0, isCenter: false })),
+        edges: [],
+        truncated: false,
+      },
+    ],
+  ])('never fits a %s graph nearer than the fit limit, built or resized, and leaves the wheel its own', async (_case, data) => {
+    render(<GraphCanvas data={data} theme={theme(1)} onNodeSelect={() => {}} />);
+    await vi.waitFor(() => expect(cores[0]?.fitLimits).toHaveLength(1));
+    window.dispatchEvent(new Event('resize'));
+    expect(cores[0].fitLimits).toEqual([FIT_MAX_ZOOM, FIT_MAX_ZOOM]);
+    expect(FIT_MAX_ZOOM).toBeLessThan(3);
+    expect(cores[0].maxZoom).toBe(3);
   });
 
   it('fills a large graph in slices with the renderer quiet, then lays it out and fits it once', async () => {

@@ -6,6 +6,7 @@ import {
   buildGraphElements,
   buildGraphStyle,
   chooseGraphLayout,
+  separateBoxes,
   type GraphElement,
   type GraphLayoutOptions,
 } from '../markdown/graphModel';
@@ -43,6 +44,39 @@ export const ELEMENTS_PER_STEP = 400;
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+/** How near the wheel can bring the graph. */
+export const MAX_ZOOM = 3;
+
+/**
+ * How near a fit may bring the graph. Fitted into the view, a graph of a few
+ * notes came out at the wheel's limit, its nodes 70 pixels wide and labels of
+ * 30; a graph of 20 to 50 notes fits at a zoom of about 0.7 to 1.4. At this
+ * zoom the labels of a small graph show at 15 pixels, a little larger than the
+ * tree's text.
+ */
+export const FIT_MAX_ZOOM = 1.5;
+
+/** Room left between two labels, or a label and a node, by a layout that keeps labels clear. */
+const LABEL_CLEARANCE = 4;
+
+/** Moves apart the nodes whose boxes, labels included, the layout left on one another. */
+function clearLabels(graph: Core) {
+  const nodes = graph.nodes();
+  const boxes = nodes.map((node) => node.boundingBox({ includeLabels: true, includeOverlays: false } as never));
+  const moves = separateBoxes(boxes, LABEL_CLEARANCE);
+  nodes.forEach((node, index) => {
+    const { x, y } = moves[index];
+    if (x !== 0 || y !== 0) node.shift({ x, y });
+  });
+}
+
+/** Fits the graph into its box, centred, and never nearer than `FIT_MAX_ZOOM`. */
+function fitGraph(graph: Core, padding: number) {
+  graph.maxZoom(FIT_MAX_ZOOM);
+  graph.fit(undefined, padding);
+  graph.maxZoom(MAX_ZOOM);
+}
+
 // Renderer notifications are part of cytoscape's core but missing from its types.
 type QuietCore = Core & { notifications(enabled: boolean): void; notify(event: string): void };
 
@@ -60,7 +94,9 @@ async function buildGraph(
   isCurrent: () => boolean,
 ): Promise<Core | null> {
   if (elements.length <= ELEMENTS_PER_STEP) {
-    const graph = cytoscape({ ...options, elements: elements as never, layout: layout as never });
+    const graph = cytoscape({ ...options, elements: elements as never, layout: { ...layout, fit: false } as never });
+    if (layout.nodeDimensionsIncludeLabels === true) clearLabels(graph);
+    fitGraph(graph, Number(layout.padding));
     onCreate(graph);
     return graph;
   }
@@ -86,7 +122,7 @@ async function buildGraph(
     if (!isCurrent()) return null;
     placed.slice(start, start + ELEMENTS_PER_STEP).boundingBox({});
   }
-  graph.fit(undefined, Number(layout.padding));
+  fitGraph(graph, Number(layout.padding));
   graph.notifications(true);
   graph.notify('add');
   graph.notify('viewport');
@@ -103,8 +139,9 @@ export function GraphCanvas({ data, theme, onNodeSelect }: GraphCanvasProps) {
     // The centre column follows the window's size; fit the graph into the
     // new box as the first layout did, so it never sits outside the view.
     const refit = () => {
-      graph?.resize();
-      graph?.fit(undefined, Number(layout.padding));
+      if (!graph) return;
+      graph.resize();
+      fitGraph(graph, Number(layout.padding));
     };
     window.addEventListener('resize', refit);
     const container = containerRef.current;
@@ -114,7 +151,7 @@ export function GraphCanvas({ data, theme, onNodeSelect }: GraphCanvasProps) {
       container,
       style: buildGraphStyle(theme) as never,
       minZoom: 0.15,
-      maxZoom: 3,
+      maxZoom: MAX_ZOOM,
       wheelSensitivity: 0.18,
     };
     const onCreate = (created: Core) => {

@@ -184,14 +184,33 @@ describe('GraphView card of a note that is gone', () => {
     expect(screen.getByTestId('graph-node-card').textContent).toBe('Bb.md连接度 1打开文档Markdown 文件不存在');
   });
 
+  // The message leaves the card with its node, but stays on screen until the next open starts.
+  const LINE = 'Markdown 文件不存在：b.md';
   it.each([
-    ['another node is selected', async () => select('a')],
+    ['another node is selected', async () => select('a'), LINE],
+    [
+      'the depth changes',
+      async () => {
+        fireEvent.change(screen.getByRole('combobox'), { target: { value: '2' } });
+        await settle();
+      },
+      LINE,
+    ],
+    [
+      'the mode changes',
+      async () => {
+        fireEvent.click(screen.getByRole('button', { name: '全局' }));
+        await settle();
+      },
+      LINE,
+    ],
     [
       'the next try starts',
       async () => {
         vi.mocked(readMarkdown).mockReturnValueOnce(new Promise(() => {}));
         await pressOpen();
       },
+      null,
     ],
     [
       'an open from the tree starts',
@@ -199,17 +218,31 @@ describe('GraphView card of a note that is gone', () => {
         vi.mocked(readMarkdown).mockReturnValueOnce(new Promise(() => {}));
         act(() => void useWorkspaceStore.getState().openDocument('a.md'));
       },
+      null,
     ],
-  ])('drops the message when %s', async (_case, step) => {
+  ])('takes the message off the card when %s', async (_case, step, line) => {
     await showCardOf('b');
     vi.mocked(readMarkdown).mockRejectedValueOnce(GONE);
     await pressOpen();
     expect(cardAlert()).not.toBeNull();
     await step();
-    expect(cardAlert()).toBeNull();
+    if (screen.queryByTestId('graph-node-card')) expect(cardAlert()).toBeNull();
+    expect(screen.queryByTestId('graph-open-error')?.textContent ?? null).toBe(line);
+    expect(screen.queryAllByRole('alert')).toHaveLength(line === null ? 0 : 1);
   });
 
-  it('keeps a late failure off the card of the node selected since', async () => {
+  it('moves the message back onto the card when its node is selected again', async () => {
+    await showCardOf('b');
+    vi.mocked(readMarkdown).mockRejectedValueOnce(GONE);
+    await pressOpen();
+    select('a');
+    expect(screen.getByTestId('graph-open-error').textContent).toBe(LINE);
+    select('b');
+    expect(cardAlert()?.textContent).toBe('Markdown 文件不存在');
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+  });
+
+  it('keeps a late failure off the card of the node selected since, and names its file in the line', async () => {
     await showCardOf('b');
     const read = deferred<never>();
     vi.mocked(readMarkdown).mockReturnValueOnce(read.promise);
@@ -218,6 +251,7 @@ describe('GraphView card of a note that is gone', () => {
     await act(async () => read.reject(GONE));
     expect(screen.getByTestId('graph-node-card').textContent).toContain('a.md');
     expect(cardAlert()).toBeNull();
+    expect(screen.getByTestId('graph-open-error').textContent).toBe(LINE);
   });
 });
 
@@ -341,5 +375,62 @@ describe('GraphView after a failed open from elsewhere', () => {
     expect(cardAlert()?.textContent).toBe('Markdown 文件不存在');
     expect(line()).toBeNull();
     expect(screen.getAllByRole('alert')).toHaveLength(1);
+  });
+});
+
+describe('GraphView after a failed folder open', () => {
+  const FOLDER: WorkspaceInfo = { id: 'a', name: 'A', path: '/tmp/A', files: [], markdownCount: 3 };
+  const line = () => screen.queryByTestId('graph-open-error');
+  const openFolder = () => act(() => useWorkspaceStore.getState().openWorkspace());
+
+  async function showGraph() {
+    useWorkspaceStore.setState({ openDocument: storeOpenDocument, workspace: FOLDER });
+    vi.mocked(getKnowledgeGraph).mockResolvedValue(graph(['hub', 'kept', 'gone']));
+    render(<GraphView centerDocumentId="hub" onClose={onClose} />);
+    await settle();
+  }
+
+  it.each([
+    ['a folder that was deleted', { code: 'WORKSPACE_NOT_FOUND', message: '无法访问所选工作区' }, '无法访问所选工作区'],
+    ['a file', { code: 'INVALID_WORKSPACE', message: '所选路径不是文件夹' }, '所选路径不是文件夹'],
+    ['a rejection without a message', 'dialog failed', '操作失败，请稍后重试'],
+  ])('shows why %s did not open over the graph of the folder still open', async (_case, rejection, message) => {
+    await showGraph();
+    act(() => canvases.at(-1)!.onNodeSelect(node('kept')));
+    vi.mocked(pickAndOpenWorkspace).mockRejectedValueOnce(rejection);
+    await openFolder();
+    expect(line()?.getAttribute('role')).toBe('alert');
+    expect(line()?.textContent).toBe(message);
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+    expect(getKnowledgeGraph).toHaveBeenCalledTimes(1);
+    expect(canvases.at(-1)!.data).toBe(canvases[0].data);
+    expect(screen.getByTestId('graph-node-card').textContent).toContain('kept.md');
+    expect(useWorkspaceStore.getState().workspace).toBe(FOLDER);
+  });
+
+  it.each([
+    ['a document', () => void useWorkspaceStore.getState().openDocument('kept.md')],
+    ['a folder', () => void useWorkspaceStore.getState().openWorkspace()],
+  ])('drops the folder message as soon as %s starts opening', async (_case, start) => {
+    await showGraph();
+    vi.mocked(pickAndOpenWorkspace).mockRejectedValueOnce({ message: '无法访问所选工作区' }).mockReturnValue(new Promise(() => {}));
+    vi.mocked(readMarkdown).mockReturnValue(new Promise(() => {}));
+    await openFolder();
+    expect(line()).not.toBeNull();
+    act(start);
+    expect(line()).toBeNull();
+  });
+
+  it('shows the failure of the last open, a folder after a note and a note after a folder', async () => {
+    await showGraph();
+    vi.mocked(readMarkdown).mockRejectedValueOnce({ message: 'Markdown 文件不存在' });
+    await act(() => useWorkspaceStore.getState().openDocument('gone.md'));
+    expect(line()?.textContent).toBe('Markdown 文件不存在：gone.md');
+    vi.mocked(pickAndOpenWorkspace).mockRejectedValueOnce({ message: '所选路径不是文件夹' });
+    await openFolder();
+    expect(line()?.textContent).toBe('所选路径不是文件夹');
+    vi.mocked(readMarkdown).mockRejectedValueOnce({ message: 'Markdown 文件不存在' });
+    await act(() => useWorkspaceStore.getState().openDocument('gone.md'));
+    expect(line()?.textContent).toBe('Markdown 文件不存在：gone.md');
   });
 });

@@ -27,7 +27,7 @@ interface FailedOpen {
  * when it is built, and a line that pushed it down would cut off its bottom.
  * The fitted graph keeps a margin there, so no node starts out beneath it.
  */
-function GraphOpenErrorLine({ failure }: { failure: FailedRead }) {
+function GraphOpenErrorLine({ message }: { message: string }) {
   return (
     <div className="absolute inset-x-0 top-0 z-10 bg-canvas">
       <p
@@ -35,7 +35,7 @@ function GraphOpenErrorLine({ failure }: { failure: FailedRead }) {
         data-testid="graph-open-error"
         className="break-words border-b border-red-500/30 bg-red-500/10 px-4 py-2 text-xs text-red-600 dark:text-red-300"
       >
-        {failure.message}：{failure.relativePath}
+        {message}
       </p>
     </div>
   );
@@ -49,6 +49,9 @@ export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
   // only this tells the graph that the back end now holds another one.
   const workspace = useWorkspaceStore((state) => state.workspace);
   const failedRead = useWorkspaceStore((state) => state.failedRead);
+  // Set alone, without a failed read, when a folder failed to open; the graph
+  // shown is still the one of the folder the back end holds.
+  const error = useWorkspaceStore((state) => state.error);
   const [mode, setMode] = useState<GraphMode>(centerDocumentId !== null ? 'local' : 'global');
   const [depth, setDepth] = useState(1);
   const [graph, setGraph] = useState<KnowledgeGraph | null>(null);
@@ -83,14 +86,19 @@ export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
 
   // A failed open leaves the graph up, where the document side's message can't
   // be seen, so the graph shows the store's failure itself until the next open
-  // starts: on the card when its button started the read, else in a line that
-  // names the file (a click in the tree or the backlinks panel).
+  // starts: on the card while it shows the node whose button started the read,
+  // else in a line that names the file (a click in the tree or the backlinks
+  // panel, or the card of a node no longer shown), or the folder that failed.
   const openSelected = async (node: GraphNode) => {
     setFailedOpen(null);
     if (await openDocument(node.relativePath)) onClose();
     else setFailedOpen({ node, failure: useWorkspaceStore.getState().failedRead });
   };
-  const cardFailed = failedRead !== null && failedOpen?.failure === failedRead;
+  // Keyed to the node: a slow read that fails after another node was tapped
+  // belongs to the card that is gone, not to this one.
+  const cardError =
+    failedRead !== null && failedOpen?.failure === failedRead && failedOpen.node.id === selected?.id ? failedRead.message : null;
+  const lineMessage = failedRead !== null ? `${failedRead.message}：${failedRead.relativePath}` : error;
 
   return (
     <div className="relative flex h-full min-h-0 flex-col bg-canvas" data-testid="graph-view" data-status={status}>
@@ -104,7 +112,7 @@ export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
         onClose={onClose}
       />
       <div className="relative min-h-0 flex-1">
-        {failedRead !== null && !cardFailed && <GraphOpenErrorLine failure={failedRead} />}
+        {lineMessage !== null && cardError === null && <GraphOpenErrorLine message={lineMessage} />}
         {status === 'loading' && (
           <div className="grid h-full place-items-center text-xs text-muted">
             <span className="flex items-center gap-2">
@@ -131,9 +139,7 @@ export function GraphView({ centerDocumentId, onClose }: GraphViewProps) {
       {selected && (
         <GraphNodeCard
           node={selected}
-          // Keyed to the node: a slow read that fails after another node was
-          // tapped belongs to the card that is gone, not to this one.
-          error={cardFailed && failedOpen?.node === selected ? failedRead.message : null}
+          error={cardError}
           onOpen={() => void openSelected(selected)}
         />
       )}

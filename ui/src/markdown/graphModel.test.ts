@@ -5,10 +5,13 @@ import {
   COSE_NODE_LIMIT,
   GLOBAL_GRAPH_LIMIT,
   LOCAL_GRAPH_LIMIT,
+  SPACED_NODE_LIMIT,
   buildGraphElements,
   buildGraphStyle,
   chooseGraphLayout,
   graphRequestFor,
+  separateBoxes,
+  type GraphBox,
 } from './graphModel';
 
 describe('graphRequestFor', () => {
@@ -79,6 +82,8 @@ describe('chooseGraphLayout', () => {
     [0, 'circle'],
     [2, 'circle'],
     [3, 'cose'],
+    [SPACED_NODE_LIMIT, 'cose'],
+    [SPACED_NODE_LIMIT + 1, 'cose'],
     [COSE_NODE_LIMIT, 'cose'],
     [COSE_NODE_LIMIT + 1, 'concentric'],
     [LOCAL_GRAPH_LIMIT, 'concentric'],
@@ -87,8 +92,8 @@ describe('chooseGraphLayout', () => {
     expect(chooseGraphLayout(nodes(new Array(count).fill(1)))).toMatchObject({ name, animate: false, fit: true, padding: 48 });
   });
 
-  it('keeps the force settings of cose', () => {
-    const layout = chooseGraphLayout(nodes([1, 1, 1])) as unknown as { nodeRepulsion: () => number; idealEdgeLength: () => number };
+  it.each([3, SPACED_NODE_LIMIT + 1])('keeps the force settings of cose at %i nodes', (count) => {
+    const layout = chooseGraphLayout(nodes(new Array(count).fill(1))) as unknown as { nodeRepulsion: () => number; idealEdgeLength: () => number };
     expect([layout.nodeRepulsion(), layout.idealEdgeLength()]).toEqual([5800, 90]);
   });
 
@@ -103,5 +108,49 @@ describe('chooseGraphLayout', () => {
     const value = (id: string) => layout.concentric({ id: () => id });
     expect([value('n250'), value('n7'), value('n0'), value('n399')]).toEqual([400, 399, 398, 1]);
     expect(layout.levelWidth()).toBe(40);
+  });
+});
+
+describe('separateBoxes', () => {
+  const box = (x: number, y: number, width = 40, height = 20): GraphBox => ({ x1: x, y1: y, x2: x + width, y2: y + height });
+  const moved = (boxes: GraphBox[], gap: number) =>
+    separateBoxes(boxes, gap).map(({ x, y }, index) => ({ x1: boxes[index].x1 + x, y1: boxes[index].y1 + y, x2: boxes[index].x2 + x, y2: boxes[index].y2 + y }));
+  const closest = (boxes: GraphBox[]) => {
+    let least = Infinity;
+    boxes.forEach((one, index) =>
+      boxes.slice(index + 1).forEach((other) => {
+        least = Math.min(least, Math.max(one.x1 - other.x2, other.x1 - one.x2, one.y1 - other.y2, other.y1 - one.y2));
+      }),
+    );
+    return least;
+  };
+
+  it('leaves boxes that are clear where they are', () => {
+    expect(separateBoxes([box(0, 0), box(50, 0), box(0, 30)], 4)).toEqual([
+      { x: 0, y: 0 },
+      { x: 0, y: 0 },
+      { x: 0, y: 0 },
+    ]);
+  });
+
+  it.each([
+    ['two labels side by side', [box(0, 0, 100, 14), box(95, 3, 100, 14)]],
+    ['one label under another', [box(0, 0, 100, 40), box(30, 35, 100, 40)]],
+    ['boxes with one centre', [box(0, 0), box(0, 0)]],
+    ['a cluster', Array.from({ length: 20 }, (_, index) => box((index * 7) % 30, (index * 11) % 25, 60 + index, 30))],
+  ])('pushes %s apart by about the gap', (_case, boxes) => {
+    const after = moved(boxes, 4);
+    // A crowd settles towards the gap from below as each push nudges a neighbour.
+    expect(closest(after)).toBeGreaterThan(3.5);
+    // Sizes are kept; only places change.
+    after.forEach((each, index) => expect(each.x2 - each.x1).toBeCloseTo(boxes[index].x2 - boxes[index].x1));
+  });
+
+  it('moves a pair no more than their overlap and the gap, half each', () => {
+    const moves = separateBoxes([box(0, 0, 100, 14), box(95, 3, 100, 14)], 4);
+    expect(moves).toEqual([
+      { x: -4.5, y: 0 },
+      { x: 4.5, y: 0 },
+    ]);
   });
 });

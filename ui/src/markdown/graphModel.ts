@@ -111,6 +111,75 @@ const SHARED_LAYOUT = { animate: false, fit: true, padding: 48 } as const;
 // `circle` ignores the two force settings; they go along unchanged.
 const FORCE_LAYOUT = { ...SHARED_LAYOUT, nodeRepulsion: () => 5800, idealEdgeLength: () => 90 };
 
+/**
+ * Largest graph laid out so that labels keep clear of other nodes and labels.
+ * cose pulls the two ends of an edge together the harder the shorter the edge
+ * is, so the linked notes of a small graph settled on one another, labels over
+ * nodes. Counting each label in its node's box and pushing overlapping boxes
+ * apart five times as hard as cose's default keeps nearly all of them clear
+ * at the same cost per step (`separateBoxes` moves apart what is left), but
+ * spreads a graph of long names widely: beyond about 20 notes the fit would
+ * shrink their labels below the size at which they are drawn.
+ */
+export const SPACED_NODE_LIMIT = 20;
+const SPACED_LAYOUT = { ...FORCE_LAYOUT, nodeDimensionsIncludeLabels: true, nodeOverlap: 20 };
+
+/**
+ * Two notes on a circle as wide as the view sat at its opposite ends, and the
+ * fit then shrank their labels below those of a larger graph; on this circle
+ * they lie about one edge apart, as cose would place them.
+ */
+const CIRCLE_LAYOUT = { ...SPACED_LAYOUT, radius: 60 };
+
+/** A node's box on the graph, its label included. */
+export interface GraphBox {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+}
+
+/**
+ * How far to move each box so that no two lie within `gap` of each other.
+ * cose ends where its forces balance, which can leave two long labels in a
+ * small graph a few pixels into each other; each such pair is
+ * pushed apart, half each, along the axis where they overlap least, until none
+ * is left or `rounds` passes have been made. Boxes already clear stay.
+ */
+export function separateBoxes(boxes: readonly GraphBox[], gap: number, rounds = 300): Array<{ x: number; y: number }> {
+  const moves = boxes.map(() => ({ x: 0, y: 0 }));
+  const at = (index: number) => {
+    const { x1, y1, x2, y2 } = boxes[index];
+    const { x, y } = moves[index];
+    return { x1: x1 + x, y1: y1 + y, x2: x2 + x, y2: y2 + y };
+  };
+  for (let round = 0; round < rounds; round += 1) {
+    let moved = false;
+    for (let one = 0; one < boxes.length; one += 1) {
+      for (let other = one + 1; other < boxes.length; other += 1) {
+        const a = at(one);
+        const b = at(other);
+        const overlapX = Math.min(a.x2, b.x2) - Math.max(a.x1, b.x1) + gap;
+        const overlapY = Math.min(a.y2, b.y2) - Math.max(a.y1, b.y1) + gap;
+        if (overlapX <= 0 || overlapY <= 0) continue;
+        moved = true;
+        // Away from each other; boxes with one centre go apart sideways, the first to the left.
+        if (overlapX <= overlapY) {
+          const side = a.x1 + a.x2 <= b.x1 + b.x2 ? -1 : 1;
+          moves[one].x += (side * overlapX) / 2;
+          moves[other].x -= (side * overlapX) / 2;
+        } else {
+          const side = a.y1 + a.y2 <= b.y1 + b.y2 ? -1 : 1;
+          moves[one].y += (side * overlapY) / 2;
+          moves[other].y -= (side * overlapY) / 2;
+        }
+      }
+    }
+    if (!moved) break;
+  }
+  return moves;
+}
+
 export type GraphLayoutOptions = Record<string, unknown> & { name: string };
 
 /**
@@ -132,9 +201,13 @@ export function concentricByDegree(nodes: readonly GraphNode[]): GraphLayoutOpti
   };
 }
 
-/** `circle` below 3 nodes, `cose` up to `COSE_NODE_LIMIT`, `concentric` by degree above. */
+/**
+ * `circle` below 3 nodes, `cose` keeping labels clear up to `SPACED_NODE_LIMIT`,
+ * plain `cose` up to `COSE_NODE_LIMIT`, `concentric` by degree above.
+ */
 export function chooseGraphLayout(nodes: readonly GraphNode[]): GraphLayoutOptions {
-  if (nodes.length < 3) return { name: 'circle', ...FORCE_LAYOUT };
+  if (nodes.length < 3) return { name: 'circle', ...CIRCLE_LAYOUT };
+  if (nodes.length <= SPACED_NODE_LIMIT) return { name: 'cose', ...SPACED_LAYOUT };
   if (nodes.length <= COSE_NODE_LIMIT) return { name: 'cose', ...FORCE_LAYOUT };
   return concentricByDegree(nodes);
 }
