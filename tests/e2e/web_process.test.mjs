@@ -38,6 +38,11 @@ async function killWebProcess(app) {
   await app.reattach();
 }
 
+/** Resolves once the page has painted what it has just built. */
+function paintDone(driver) {
+  return driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done))');
+}
+
 /** Enough linked notes that opening them keeps the back end busy for a while. */
 function manyNotes(count) {
   const notes = {};
@@ -64,6 +69,7 @@ async function assertGraphHasNoFolder(app, screenshot) {
   assert.equal(await view.getAttribute('data-status'), 'error', 'no graph of a folder the page does not show');
   assert.match(await view.getText(), /无法加载图谱/);
   assert.deepEqual(await driver.findElements(byTestId('graph-counts')), []);
+  await paintDone(driver);
   await app.screenshot(screenshot);
   await driver.findElement(By.css('button[aria-label="返回文档"]')).click();
   await driver.wait(until.elementLocated(byTestId('welcome-card')), 10000);
@@ -97,7 +103,7 @@ describe('a web process that ends under the window', () => {
     await assertNoFolderShown(driver);
     assert.equal(await driver.getCurrentUrl(), 'orvane://localhost/index.html');
     // The new process paints the page it has just built a frame later.
-    await driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done))');
+    await paintDone(driver);
     await app.screenshot('web-process-reloaded');
 
     assert.deepEqual(await app.invoke('read_markdown', { relativePath: 'beta.md' }), { ok: false, error: NOT_OPEN });
