@@ -84,6 +84,7 @@ void run() {
   register_startup_states(builder);
   builder.setup(app_setup);
   builder.invoke_handler(dispatch_command);
+  builder.page_load_handler(on_page_loaded);
   shell::AppContext context = build_context_on_startup_thread();
 
   auto outcome = builder.run(std::move(context));

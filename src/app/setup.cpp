@@ -35,4 +35,12 @@ Status<> app_setup(shell::App& app) {
   return done;
 }
 
+void on_page_loaded(StateRegistry& states) {
+  WorkspaceState* workspace = states.try_get<WorkspaceState>();
+  if (!workspace) return;
+  // Only a poisoned state refuses, and it already answers every reader with
+  // INTERNAL_ERROR, the new page included.
+  (void)clear_current_workspace(*workspace);
+}
+
 }  // namespace orvane

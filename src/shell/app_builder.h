@@ -38,6 +38,15 @@ class App {
 
 using SetupHook = std::function<Status<>(App& app)>;
 
+// Told, on the main thread, each time the window's page is loaded: at
+// launch, when it is loaded again after its web process ended, and on any
+// later load of the page. The page starts over with empty stores then.
+// Calls run one at a time on the main thread too, and the engine delivers a
+// page's messages before it reports the load that replaces that page, so
+// every call of the page that went has been answered before this runs, and
+// none of the new page arrives before it.
+using PageLoadHandler = std::function<void(StateRegistry& states)>;
+
 // A shell plug-in answers the commands "plugin:<name>|<command>".
 class Plugin {
  public:
@@ -75,10 +84,15 @@ class AppBuilder {
     handler_ = std::move(handler);
     return *this;
   }
+  AppBuilder& page_load_handler(PageLoadHandler handler) {
+    page_load_handler_ = std::move(handler);
+    return *this;
+  }
 
   // Creates the window, runs the set-up hook and then the event loop until
   // the window closes. When the page's web process ends, the page is loaded
-  // again; when it ends again soon after (web_process_recovery.h), the
+  // again (and the page-load handler told, as for every load of the page);
+  // when it ends again soon after (web_process_recovery.h), the
   // window is closed and run fails with kShell and the reason. Implemented
   // by the platform host.
   Status<RunError> run(AppContext context);
@@ -88,6 +102,7 @@ class AppBuilder {
   StateRegistry states_;
   SetupHook setup_;
   InvokeHandler handler_;
+  PageLoadHandler page_load_handler_;
 };
 
 // Shows `text` in a native error dialog titled `title` and waits until it is

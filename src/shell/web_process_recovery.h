@@ -1,10 +1,10 @@
 #pragma once
 // What the window does when the web process that draws its page ends while
 // the window stays open. The page is loaded again in the same window and
-// starts as it does at launch; the back end keeps its state. When the
-// process ends again soon after, the fresh page is bringing it down too, and
-// loading it once more would only loop: the shell gives up with an error
-// instead. Nothing here needs a display; the GTK host feeds it the engine's
+// starts as it does at launch, a load like any other (PageLoadHandler in
+// app_builder.h). When the process ends again soon after, the fresh page is
+// bringing it down too, and loading it once more would only loop: the shell
+// gives up with an error instead. Nothing here needs a display; the GTK host feeds it the engine's
 // reports.
 
 #include <chrono>

@@ -32,4 +32,13 @@ CommandResult<Done> set_current_workspace(WorkspaceState& state, std::string id,
   return done;
 }
 
+CommandResult<Done> clear_current_workspace(WorkspaceState& state) {
+  WorkspaceState::Writer writer(state);
+  if (state.poisoned_) {
+    return fail(make_app_error(error_code::kInternalError, std::string(kWorkspaceStateUnavailable)));
+  }
+  state.current_.reset();
+  return done;
+}
+
 }  // namespace orvane

@@ -1,7 +1,9 @@
 #pragma once
 // WorkspaceState: the process-wide record of the folder open as the
 // workspace, registered empty at start-up. Only `open_workspace` replaces it
-// (through `set_current_workspace`); nothing ever empties it again.
+// (through `set_current_workspace`). No command empties it: only the wiring
+// does, through `clear_current_workspace`, when the window's page starts over
+// with no folder open, so that the page and the back end agree.
 //
 // Readers get copies, never references. The lock is held only inside these
 // functions, and no other lock is taken while it is held. If a writer
@@ -42,6 +44,7 @@ class WorkspaceState {
   friend CommandResult<FolderIdentity> current_workspace_root_identity(WorkspaceState& state);
   friend CommandResult<Done> set_current_workspace(WorkspaceState& state, std::string id,
                                                    std::filesystem::path root, FolderIdentity root_identity);
+  friend CommandResult<Done> clear_current_workspace(WorkspaceState& state);
   friend struct WorkspaceStateTestPeer;
 
   // The exclusive lock; marks the state poisoned when destroyed by unwinding.
@@ -81,5 +84,9 @@ CommandResult<FolderIdentity> current_workspace_root_identity(WorkspaceState& st
 // (content unchanged, the values dropped) when the state is poisoned.
 CommandResult<Done> set_current_workspace(WorkspaceState& state, std::string id, std::filesystem::path root,
                                           FolderIdentity root_identity);
+// Empties the state, as it was at start-up: the readers answer
+// WORKSPACE_NOT_OPEN until the next `set_current_workspace`. Empty already is
+// fine. INTERNAL_ERROR (nothing changed) when the state is poisoned.
+CommandResult<Done> clear_current_workspace(WorkspaceState& state);
 
 }  // namespace orvane

@@ -77,10 +77,11 @@ void log_line(const std::string& text) {
 
 class Host final : public App {
  public:
-  Host(AppContext context, StateRegistry& states, InvokeHandler handler)
+  Host(AppContext context, StateRegistry& states, InvokeHandler handler, PageLoadHandler page_loaded)
       : context_(std::move(context)),
         states_(states),
-        router_(context_.capability, std::string(kAppOrigin), std::move(handler), states) {}
+        router_(context_.capability, std::string(kAppOrigin), std::move(handler), states),
+        page_loaded_(std::move(page_loaded)) {}
 
   StateRegistry& states() override { return states_; }
   Window* get_window(std::string_view label) override {
@@ -122,6 +123,7 @@ class Host final : public App {
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     const WindowConfig& config = context_.window;
@@ -293,8 +295,8 @@ class Host final : public App {
   }
 
   // Without this the window keeps the dead page's last picture and answers
-  // nothing. The page starts afresh as at launch; the back end's states
-  // (the open workspace among them) live in this process and stay.
+  // nothing. The page starts afresh as at launch, and its load is reported
+  // as any other (on_load_changed).
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* host = static_cast<Host*>(data);
     if (host->closing_) return;
@@ -309,6 +311,14 @@ class Host final : public App {
     // its own report here and must outlive it.
     host->failure_ = give_up_text(end);
     g_idle_add(close_window_once, host);
+  }
+
+  // Committed, not finished: from here on the view holds the new document,
+  // whose scripts may already call, while the document before it sends
+  // nothing more. Same-document moves (a fragment) report no load at all.
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* host = static_cast<Host*>(data);
+    if (event == WEBKIT_LOAD_COMMITTED && host->page_loaded_) host->page_loaded_(host->states_);
   }
 
   static gboolean close_window_once(gpointer data) {
@@ -336,6 +346,7 @@ class Host final : public App {
   AppContext context_;
   StateRegistry& states_;
   IpcRouter router_;
+  PageLoadHandler page_loaded_;
   GObjectPtr<WebKitWebContext> web_context_;
   WebKitWebView* view_ = nullptr;  // owned by the window
   std::unique_ptr<GtkWindowHandle> window_;
@@ -356,7 +367,7 @@ Status<RunError> AppBuilder::run(AppContext context) {
   g_set_application_name(context.product_name.c_str());
 
   // The host lives until the process ends; states and plug-ins are never torn down.
-  auto* host = new Host(std::move(context), states_, std::move(handler_));
+  auto* host = new Host(std::move(context), states_, std::move(handler_), std::move(page_load_handler_));
   if (auto created = host->create_window(); !created) {
     return fail(RunError{RunError::Kind::kSetup, created.error()});
   }

@@ -42,6 +42,23 @@ TEST(WorkspaceState, EmptyUntilSetThenReadersGetCopies) {
   EXPECT_EQ(*current_workspace_root_identity(state), kOther);
 }
 
+TEST(WorkspaceState, ClearedLikeNewAndOpenAgain) {
+  WorkspaceState state;
+  ASSERT_TRUE(clear_current_workspace(state));  // empty already
+  EXPECT_EQ(current_workspace_id(state).error(), kNotOpen);
+
+  ASSERT_TRUE(set_current_workspace(state, "id-1", "/notes", kNotes));
+  ASSERT_TRUE(clear_current_workspace(state));
+  EXPECT_EQ(current_workspace_id(state).error(), kNotOpen);
+  EXPECT_EQ(current_workspace_root(state).error(), kNotOpen);
+  EXPECT_EQ(current_workspace_root_identity(state).error(), kNotOpen);
+
+  ASSERT_TRUE(set_current_workspace(state, "id-2", "/other", kOther));
+  EXPECT_EQ(*current_workspace_id(state), "id-2");
+  EXPECT_EQ(*current_workspace_root(state), std::filesystem::path("/other"));
+  EXPECT_EQ(*current_workspace_root_identity(state), kOther);
+}
+
 TEST(WorkspaceState, PoisonedBeforeEmptyAndRefusesReplacement) {
   WorkspaceState state;
   WorkspaceStateTestPeer::abandon_write(state);
@@ -49,6 +66,7 @@ TEST(WorkspaceState, PoisonedBeforeEmptyAndRefusesReplacement) {
   EXPECT_EQ(current_workspace_root(state).error(), kUnavailable);
   EXPECT_EQ(current_workspace_root_identity(state).error(), kUnavailable);
   EXPECT_EQ(set_current_workspace(state, "id", "/notes", kNotes).error(), kUnavailable);
+  EXPECT_EQ(clear_current_workspace(state).error(), kUnavailable);
   EXPECT_EQ(current_workspace_id(state).error(), kUnavailable);
 }
 
@@ -56,6 +74,8 @@ TEST(WorkspaceState, PoisonedKeepsOldContentUnreadable) {
   WorkspaceState state;
   ASSERT_TRUE(set_current_workspace(state, "id-1", "/notes", kNotes));
   WorkspaceStateTestPeer::abandon_write(state);
+  EXPECT_EQ(current_workspace_root(state).error(), kUnavailable);
+  EXPECT_EQ(clear_current_workspace(state).error(), kUnavailable);
   EXPECT_EQ(current_workspace_root(state).error(), kUnavailable);
 }
 
