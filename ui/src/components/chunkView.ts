@@ -78,6 +78,7 @@ export class ChunkView {
     if (this.pendingAnchor !== null && part.ids.includes(this.pendingAnchor)) {
       const id = this.pendingAnchor;
       this.pendingAnchor = null;
+      this.fill(index);
       // A landing like any other: the parts still to come lengthen the
       // document below the heading, and the boxes around it are laid out anew.
       scrollToAnchor(id);
