@@ -83,6 +83,14 @@ describe('scrollToAnchor', () => {
   });
 });
 
+/** A press on the column itself, `x` px from its left edge; its text is 780 px wide, the scroll bar to the right of it. */
+function pressColumn(column: HTMLElement, x: number) {
+  Object.defineProperty(column, 'clientWidth', { configurable: true, value: 780 });
+  const press = new PointerEvent('pointerdown', { bubbles: true });
+  Object.defineProperty(press, 'offsetX', { value: x });
+  column.dispatchEvent(press);
+}
+
 describe('scrollToAnchor while the layout above the heading changes', () => {
   // The column can scroll 5,000 px; the heading is found 600 px below its top.
   function arrange() {
@@ -165,7 +173,8 @@ describe('scrollToAnchor while the layout above the heading changes', () => {
   it.each([
     ['a click on the text leaves it going on', (column: HTMLElement) => column.querySelector('p')!.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })), false],
     ['a key that scrolls nothing leaves it going on', () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'c' })), false],
-    ['a press on the scroll bar ends it', (column: HTMLElement) => column.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })), true],
+    ['a press beside the text, on the column itself, leaves it going on', (column: HTMLElement) => pressColumn(column, 400), false],
+    ['a press on the scroll bar ends it', (column: HTMLElement) => pressColumn(column, 790), true],
     ['PageUp ends it', () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'PageUp' })), true],
     ['a wheel turn ends it', (column: HTMLElement) => column.dispatchEvent(new WheelEvent('wheel')), true],
   ])('during a landing, %s', (_name, act, ends) => {
@@ -192,6 +201,34 @@ describe('scrollToAnchor while the layout above the heading changes', () => {
     for (let frame = 0; frame < 5; frame += 1) vi.advanceTimersToNextFrame();
     expect(release).toHaveBeenCalledTimes(1);
     expect(scrollTo).toHaveBeenCalledTimes(1);
+    stopRevealing();
+  });
+
+  it('puts the heading back and lands on it when its box gives up its markup as the landing settles', () => {
+    const { column, stopRevealing: stopFirst } = arrange();
+    stopFirst();
+    const article = document.querySelector('article')!;
+    article.setAttribute('aria-busy', 'true');
+    const heading = article.querySelector('h2:last-child')!;
+    // Laid out anew on its way back, 50 px lower than it was.
+    const reveal = vi.fn(() => {
+      if (!heading.isConnected) {
+        article.append(heading);
+        place(heading, 648 - (column.scrollTop - 100) + 50);
+      }
+      return () => {};
+    });
+    const stopRevealing = setAnchorRevealer(reveal);
+    scrollTo.mockImplementation((options: ScrollToOptions) => {
+      place(heading, heading.getBoundingClientRect().top - (options.top! - column.scrollTop));
+      column.scrollTop = options.top!;
+    });
+    scrollToAnchor('root');
+    vi.advanceTimersToNextFrame();
+    heading.remove();
+    vi.advanceTimersToNextFrame();
+    expect(reveal).toHaveBeenCalledTimes(2);
+    expect(column.scrollTop).toBe(726);
     stopRevealing();
   });
 

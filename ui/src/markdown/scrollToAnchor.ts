@@ -58,7 +58,7 @@ const TRAVEL_LIMIT_MS = 3000;
 /** A landing on a note that keeps rendering lets go after this long all the same. */
 const LANDING_LIMIT_MS = 30000;
 /** Keys that scroll the column: pressing one takes the column over from a landing. */
-const SCROLL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' ', 'Spacebar']);
+const SCROLL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' ']);
 
 interface Landing {
   id: string;
@@ -85,11 +85,12 @@ function rendering(article: Element): boolean {
  * was aimed until the document has stopped arriving and nothing has moved
  * the element for a few frames. The document's end as it stood when the
  * scroll began may have stopped the column short, and boxes laid out anew
- * move the element: each frame aims again. The reader takes
- * the column over with the wheel, a touch, the scroll bar or a scrolling key;
- * from where the landing's scroll had carried the view, but never past the
- * element, so a smooth scroll aimed at an element that has moved since
- * leaves nothing behind. Leaving the note ends the landing.
+ * move the element: each frame aims again. The reader takes the column over
+ * with the wheel, a touch, the scroll bar or a scrolling key, from where the
+ * landing's scroll had carried the view but never past the element, so a
+ * smooth scroll aimed at an element that has moved since leaves nothing
+ * behind; a click on the text scrolls nothing and leaves the landing going.
+ * Leaving the note ends the landing.
  */
 function watchLanding(
   id: string,
@@ -100,10 +101,14 @@ function watchLanding(
   behavior: ScrollBehavior,
   release: () => void,
 ) {
+  let heading = element;
+  let hold = release;
   landing?.abandon();
   const started = performance.now();
-  // Where the smooth scroll ends: the element, or the document's end as it stands now.
-  const destination = clamp(offsetFor(element, container), 0, Math.max(0, container.scrollHeight - container.clientHeight));
+  /** Where the view has the element at its place, or the document's end as it stands. */
+  const target = () => clamp(offsetFor(heading, container), 0, Math.max(0, container.scrollHeight - container.clientHeight));
+  // Where the smooth scroll ends.
+  const destination = target();
   let travelling = behavior === 'smooth';
   let released = false;
   let last = container.scrollTop;
@@ -113,9 +118,8 @@ function watchLanding(
   const letGo = () => {
     if (released) return;
     released = true;
-    release();
+    hold();
   };
-  const target = () => clamp(offsetFor(element, container), 0, Math.max(0, container.scrollHeight - container.clientHeight));
   const stop = () => {
     cancelAnimationFrame(frame);
     container.removeEventListener('wheel', takeOver);
@@ -130,27 +134,41 @@ function watchLanding(
   };
   function takeOver() {
     stop();
-    if (!element.isConnected || !container.isConnected) return letGo();
+    if (!heading.isConnected || !container.isConnected) return letGo();
     const aim = target();
     const top = container.scrollTop;
     // An instant scroll also ends a smooth one under way.
     const kept = clamp(top, Math.min(from, aim), Math.max(from, aim));
     if (kept !== top || travelling) container.scrollTo({ top: kept, behavior: 'auto' });
     // Boxes held still get their markup now: the element stays where it is in the view.
-    const before = element.getBoundingClientRect().top;
+    const before = heading.getBoundingClientRect().top;
     letGo();
-    const drift = element.isConnected ? element.getBoundingClientRect().top - before : 0;
+    const drift = heading.isConnected ? heading.getBoundingClientRect().top - before : 0;
     if (Math.abs(drift) >= 1) container.scrollTo({ top: container.scrollTop + drift, behavior: 'auto' });
   }
-  function onPointerDown(event: Event) {
-    // On the scroll bar, not on the text: a click on the text scrolls nothing.
-    if (event.target === container) takeOver();
+  function onPointerDown(event: PointerEvent) {
+    // On the scroll bar, not on the text or the column's margin: a click there scrolls nothing.
+    if (event.target === container && event.offsetX >= container.clientWidth) takeOver();
   }
   function onKeyDown(event: KeyboardEvent) {
     if (SCROLL_KEYS.has(event.key)) takeOver();
   }
   const step = () => {
-    if (!element.isConnected || !container.isConnected) return abandon();
+    if (!article.isConnected || !container.isConnected) return abandon();
+    // The heading's box gave up its markup (the view's first report on a new
+    // box may call it far away once the hold has ended): it is put back.
+    if (!heading.isConnected) {
+      const again = revealAnchor(id);
+      const found = findAnchor(id);
+      if (!found) {
+        again();
+        return abandon();
+      }
+      heading = found;
+      // The reveal replaced the earlier hold, whose release no longer counts.
+      hold = again;
+      released = false;
+    }
     const now = performance.now();
     if (travelling) {
       const top = container.scrollTop;
