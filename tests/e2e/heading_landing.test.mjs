@@ -108,19 +108,19 @@ describe('heading links landing in a long note', () => {
 
   const near = (what, top, expected) => assert.ok(top !== null && Math.abs(top - expected) <= 2, `${what}: ${top} px, the contents entry: ${expected} px`);
 
-  it('lands a heading followed from another note where its contents entry does', async () => {
-    await setWindow(1920, 1080);
-    for (const [id, label] of [
-      [DEEP, `long-zh#${DEEP}`],
-      ['a', 'long-zh#A'],
-    ]) {
+  for (const [id, label] of [
+    [DEEP, `long-zh#${DEEP}`],
+    ['a', 'long-zh#A'],
+  ]) {
+    it(`lands ${label} followed from another note where its contents entry does`, async () => {
+      await setWindow(1920, 1080);
       const expected = await contentsLanding(id);
       await openOther();
       await (await chip(label)).click();
       near(`${label} from other.md`, await landing(id), expected);
-    }
-    await app.screenshot('heading-landing-from-another-note');
-  });
+      await app.screenshot(`heading-landing-from-another-note-${id === DEEP ? 'deep' : id}`);
+    });
+  }
 
   it('changes nothing when a heading link is clicked twice while it lands', async () => {
     await setWindow(1200, 760);
