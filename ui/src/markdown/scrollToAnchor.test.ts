@@ -83,14 +83,6 @@ describe('scrollToAnchor', () => {
   });
 });
 
-/** A press on the column itself, `x` px from its left edge; its text is 780 px wide, the scroll bar to the right of it. */
-function pressColumn(column: HTMLElement, x: number) {
-  Object.defineProperty(column, 'clientWidth', { configurable: true, value: 780 });
-  const press = new PointerEvent('pointerdown', { bubbles: true });
-  Object.defineProperty(press, 'offsetX', { value: x });
-  column.dispatchEvent(press);
-}
-
 describe('scrollToAnchor while the layout above the heading changes', () => {
   // The column can scroll 5,000 px; the heading is found 600 px below its top.
   function arrange() {
@@ -173,8 +165,7 @@ describe('scrollToAnchor while the layout above the heading changes', () => {
   it.each([
     ['a click on the text leaves it going on', (column: HTMLElement) => column.querySelector('p')!.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })), false],
     ['a key that scrolls nothing leaves it going on', () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'c' })), false],
-    ['a press beside the text, on the column itself, leaves it going on', (column: HTMLElement) => pressColumn(column, 400), false],
-    ['a press on the scroll bar ends it', (column: HTMLElement) => pressColumn(column, 790), true],
+    ['a press on the column itself, where its scroll bar is, ends it', (column: HTMLElement) => column.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })), true],
     ['PageUp ends it', () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'PageUp' })), true],
     ['a wheel turn ends it', (column: HTMLElement) => column.dispatchEvent(new WheelEvent('wheel')), true],
   ])('during a landing, %s', (_name, act, ends) => {

@@ -147,8 +147,9 @@ function watchLanding(
     if (Math.abs(drift) >= 1) container.scrollTo({ top: container.scrollTop + drift, behavior: 'auto' });
   }
   function onPointerDown(event: PointerEvent) {
-    // On the scroll bar, not on the text or the column's margin: a click there scrolls nothing.
-    if (event.target === container && event.offsetX >= container.clientWidth) takeOver();
+    // On the column itself, where its scroll bar is (an overlay one takes no
+    // width of its own); not on the text, where a click scrolls nothing.
+    if (event.target === container) takeOver();
   }
   function onKeyDown(event: KeyboardEvent) {
     if (SCROLL_KEYS.has(event.key)) takeOver();
