@@ -4,7 +4,7 @@
 // they were ever shown) so the scroll bar and positions stay put. The page
 // never lays out or keeps the elements of the whole document at once.
 import type { Release } from '../markdown/documentAnchors';
-import { findScrollContainer, scrollElementToTop } from '../markdown/scrollToAnchor';
+import { findScrollContainer, scrollToAnchor } from '../markdown/scrollToAnchor';
 import type { MarkupPart } from '../markdown/viewMarkup';
 import { diagramQueue } from './diagramQueue';
 
@@ -48,6 +48,8 @@ export class ChunkView {
   /** The frame's budget went on filling: what comes up before the next frame waits for it. */
   private spent = false;
   private holdTimer: ReturnType<typeof setTimeout> | undefined;
+  /** The document was left: nothing fills a box any more, whatever still holds a release. */
+  private destroyed = false;
 
   constructor(
     private readonly container: HTMLElement,
@@ -77,8 +79,9 @@ export class ChunkView {
       const id = this.pendingAnchor;
       this.pendingAnchor = null;
       this.fill(index);
-      const target = [...element.querySelectorAll('[id]')].find((candidate) => candidate.id === id);
-      if (target) scrollElementToTop(target);
+      // A landing like any other: the parts still to come lengthen the
+      // document below the heading, and the boxes around it are laid out anew.
+      scrollToAnchor(id);
     }
   }
 
@@ -101,6 +104,7 @@ export class ChunkView {
    * and any the scroll passes, wait; the target box stays filled.
    */
   reveal(id: string): Release {
+    if (this.destroyed) return () => {};
     const index = this.boxes.findIndex((box) => box.part.ids.includes(id));
     if (index === -1) {
       if (!this.complete) this.pendingAnchor = id;
@@ -122,6 +126,9 @@ export class ChunkView {
   }
 
   destroy() {
+    this.destroyed = true;
+    this.landing = null;
+    this.pendingAnchor = null;
     this.observer?.disconnect();
     cancelAnimationFrame(this.frame);
     clearTimeout(this.holdTimer);
@@ -157,7 +164,7 @@ export class ChunkView {
   private drain() {
     // The observer reports in the same frame as the frame callback that
     // filled a box: one heavy box each would stall the frame twice as long.
-    if (this.spent) return;
+    if (this.spent || this.destroyed) return;
     cancelAnimationFrame(this.frame);
     const started = performance.now();
     const view = this.root ? this.root.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };

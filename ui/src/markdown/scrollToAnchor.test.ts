@@ -141,9 +141,118 @@ describe('scrollToAnchor while the layout above the heading changes', () => {
     arrive(300);
     column.dispatchEvent(new WheelEvent('wheel'));
     expect(release).toHaveBeenCalledTimes(1);
-    expect(scrollTo).toHaveBeenCalledTimes(1);
+    // Stopped where it is: the smooth scroll must not carry the view on
+    // once the boxes it passed are laid out anew.
+    expect(scrollTo).toHaveBeenCalledTimes(2);
+    expect(scrollTo).toHaveBeenLastCalledWith({ top: 300, behavior: 'auto' });
     for (let frame = 0; frame < 30; frame += 1) vi.advanceTimersToNextFrame();
     expect(release).toHaveBeenCalledTimes(1);
+    expect(scrollTo).toHaveBeenCalledTimes(2);
+    stopRevealing();
+  });
+
+  it('brings a view the smooth scroll carried past the heading back to it as the reader takes over', () => {
+    const { column, release, arrive, stopRevealing } = arrange();
+    scrollToAnchor('root', 'smooth');
+    // Aimed at 676, the heading now 300 px higher in the content, and the view already at 600.
+    arrive(600, -300);
+    column.dispatchEvent(new WheelEvent('wheel'));
+    expect(release).toHaveBeenCalledTimes(1);
+    expect(scrollTo).toHaveBeenLastCalledWith({ top: 376, behavior: 'auto' });
+    stopRevealing();
+  });
+
+  it.each([
+    ['a click on the text leaves it going on', (column: HTMLElement) => column.querySelector('p')!.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })), false],
+    ['a key that scrolls nothing leaves it going on', () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'c' })), false],
+    ['a press on the column itself, where its scroll bar is, ends it', (column: HTMLElement) => column.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })), true],
+    ['PageUp ends it', () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'PageUp' })), true],
+    ['a wheel turn ends it', (column: HTMLElement) => column.dispatchEvent(new WheelEvent('wheel')), true],
+  ])('during a landing, %s', (_name, act, ends) => {
+    const { column, release, arrive, stopRevealing } = arrange();
+    scrollToAnchor('root', 'smooth');
+    arrive(300);
+    act(column);
+    expect(release).toHaveBeenCalledTimes(ends ? 1 : 0);
+    // A landing still under way lands on the heading when its scroll has ended.
+    arrive(676, -100);
+    for (let frame = 0; frame < 5; frame += 1) vi.advanceTimersToNextFrame();
+    expect(scrollTo.mock.calls.some(([options]) => options.top === 576)).toBe(!ends);
+    stopRevealing();
+  });
+
+  it('changes nothing when asked again for the same heading while landing on it', () => {
+    const { release, arrive, stopRevealing } = arrange();
+    expect(scrollToAnchor('root', 'smooth')).toBe(true);
+    arrive(400);
+    expect(scrollToAnchor('root', 'smooth')).toBe(true);
+    expect(scrollTo).toHaveBeenCalledTimes(1);
+    expect(release).not.toHaveBeenCalled();
+    arrive(676);
+    for (let frame = 0; frame < 5; frame += 1) vi.advanceTimersToNextFrame();
+    expect(release).toHaveBeenCalledTimes(1);
+    expect(scrollTo).toHaveBeenCalledTimes(1);
+    stopRevealing();
+  });
+
+  it('puts the heading back and lands on it when its box gives up its markup as the landing settles', () => {
+    const { column, stopRevealing: stopFirst } = arrange();
+    stopFirst();
+    const article = document.querySelector('article')!;
+    article.setAttribute('aria-busy', 'true');
+    const heading = article.querySelector('h2:last-child')!;
+    // Laid out anew on its way back, 50 px lower than it was.
+    const reveal = vi.fn(() => {
+      if (!heading.isConnected) {
+        article.append(heading);
+        place(heading, 648 - (column.scrollTop - 100) + 50);
+      }
+      return () => {};
+    });
+    const stopRevealing = setAnchorRevealer(reveal);
+    scrollTo.mockImplementation((options: ScrollToOptions) => {
+      place(heading, heading.getBoundingClientRect().top - (options.top! - column.scrollTop));
+      column.scrollTop = options.top!;
+    });
+    scrollToAnchor('root');
+    vi.advanceTimersToNextFrame();
+    heading.remove();
+    vi.advanceTimersToNextFrame();
+    expect(reveal).toHaveBeenCalledTimes(2);
+    expect(column.scrollTop).toBe(726);
+    stopRevealing();
+  });
+
+  it('aims again while the note still arrives, until it has all arrived', () => {
+    const { column, release, stopRevealing } = arrange();
+    const article = document.querySelector('article')!;
+    const heading = article.querySelector('h2:last-child')!;
+    article.setAttribute('aria-busy', 'true');
+    // The heading's part is the last one so far: the column ends 200 px short of it.
+    const end = (height: number) => Object.defineProperty(column, 'scrollHeight', { configurable: true, value: height });
+    end(1076);
+    // Scrolls at once, as far as the column goes.
+    scrollTo.mockImplementation((options: ScrollToOptions) => {
+      const clamped = Math.min(options.top!, column.scrollHeight - column.clientHeight);
+      place(heading, 648 - (clamped - 100));
+      column.scrollTop = clamped;
+    });
+    scrollToAnchor('root');
+    expect(column.scrollTop).toBe(476);
+    vi.advanceTimersToNextFrame();
+    expect(release).toHaveBeenCalledTimes(1);
+    // Later parts lengthen the document, a frame at a time.
+    for (const height of [1200, 3000, 9000]) {
+      end(height);
+      vi.advanceTimersToNextFrame();
+    }
+    expect(column.scrollTop).toBe(676);
+    article.setAttribute('aria-busy', 'false');
+    for (let frame = 0; frame < 5; frame += 1) vi.advanceTimersToNextFrame();
+    // Landed and let go: what moves the heading now is the reader's affair.
+    place(heading, 300);
+    vi.advanceTimersToNextFrame();
+    expect(column.scrollTop).toBe(676);
     stopRevealing();
   });
 

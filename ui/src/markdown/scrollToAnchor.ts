@@ -51,58 +51,151 @@ export function scrollElementToTop(element: Element, behavior: ScrollBehavior = 
 
 /** Frames without movement, at the offset aimed at, after which a scroll has ended. */
 const QUIET_FRAMES = 3;
-/** The same for a scroll that stopped elsewhere, or has not begun yet. */
+/** The same for a smooth scroll that stopped elsewhere, or has not begun yet. */
 const STOPPED_FRAMES = 20;
-/** However the frames go, a landing is over after this long. */
-const LANDING_LIMIT_MS = 3000;
-/** What the reader does to take the column over from a scroll under way. */
-const TAKE_OVER_EVENTS = ['wheel', 'touchstart', 'pointerdown'] as const;
+/** However the frames go, a smooth scroll is taken as over after this long. */
+const TRAVEL_LIMIT_MS = 3000;
+/** A landing on a note that keeps rendering lets go after this long all the same. */
+const LANDING_LIMIT_MS = 30000;
+/** Keys that scroll the column: pressing one takes the column over from a landing. */
+const SCROLL_KEYS = new Set(['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' ']);
 
-/** Ends the landing under way, if any, without its last step. */
-let abandonLanding: (() => void) | null = null;
+interface Landing {
+  id: string;
+  article: Element;
+  /** Ends the landing without its last step. */
+  abandon(): void;
+}
+
+/** The landing under way, if any. */
+let landing: Landing | null = null;
+
+function clamp(value: number, low: number, high: number): number {
+  return Math.min(Math.max(value, low), high);
+}
+
+/** Whether the document is still arriving: later parts lengthen it below the heading. */
+function rendering(article: Element): boolean {
+  return article.getAttribute('aria-busy') === 'true';
+}
 
 /**
- * Waits, a frame at a time, until the column's scroll has ended or the
- * reader has taken the column over, then calls `done`. Should the element
- * have moved inside the content meanwhile (the layout above it changed), the
- * view first moves by as much, so the element sits where it was aimed, or
- * where the reader took it.
+ * Waits, a frame at a time, until the column's scroll has ended, then calls
+ * `release` (the boxes held still may change) and keeps the element where it
+ * was aimed until the document has stopped arriving and nothing has moved
+ * the element for a few frames. The document's end as it stood when the
+ * scroll began may have stopped the column short, and boxes laid out anew
+ * move the element: each frame aims again. The reader takes the column over
+ * with the wheel, a touch, the scroll bar or a scrolling key, from where the
+ * landing's scroll had carried the view but never past the element, so a
+ * smooth scroll aimed at an element that has moved since leaves nothing
+ * behind; a click on the text scrolls nothing and leaves the landing going.
+ * Leaving the note ends the landing.
  */
-function watchLanding(element: Element, container: HTMLElement, aim: number, done: () => void) {
-  abandonLanding?.();
-  const place = contentTop(element, container);
+function watchLanding(
+  id: string,
+  element: Element,
+  container: HTMLElement,
+  article: Element,
+  from: number,
+  behavior: ScrollBehavior,
+  release: () => void,
+) {
+  let heading = element;
+  let hold = release;
+  landing?.abandon();
   const started = performance.now();
+  /** Where the view has the element at its place, or the document's end as it stands. */
+  const target = () => clamp(offsetFor(heading, container), 0, Math.max(0, container.scrollHeight - container.clientHeight));
+  // Where the smooth scroll ends.
+  const destination = target();
+  let travelling = behavior === 'smooth';
+  let released = false;
   let last = container.scrollTop;
+  let still = 0;
   let quiet = 0;
   let frame = 0;
+  const letGo = () => {
+    if (released) return;
+    released = true;
+    hold();
+  };
   const stop = () => {
     cancelAnimationFrame(frame);
-    for (const type of TAKE_OVER_EVENTS) container.removeEventListener(type, finish);
-    window.removeEventListener('keydown', finish);
-    if (abandonLanding === abandon) abandonLanding = null;
+    container.removeEventListener('wheel', takeOver);
+    container.removeEventListener('touchstart', takeOver);
+    container.removeEventListener('pointerdown', onPointerDown);
+    window.removeEventListener('keydown', onKeyDown);
+    if (landing === current) landing = null;
   };
   const abandon = () => {
     stop();
-    done();
+    letGo();
   };
-  function finish() {
+  function takeOver() {
     stop();
-    const drift = element.isConnected ? contentTop(element, container) - place : 0;
+    if (!heading.isConnected || !container.isConnected) return letGo();
+    const aim = target();
+    const top = container.scrollTop;
+    // An instant scroll also ends a smooth one under way.
+    const kept = clamp(top, Math.min(from, aim), Math.max(from, aim));
+    if (kept !== top || travelling) container.scrollTo({ top: kept, behavior: 'auto' });
+    // Boxes held still get their markup now: the element stays where it is in the view.
+    const before = heading.getBoundingClientRect().top;
+    letGo();
+    const drift = heading.isConnected ? heading.getBoundingClientRect().top - before : 0;
     if (Math.abs(drift) >= 1) container.scrollTo({ top: container.scrollTop + drift, behavior: 'auto' });
-    done();
+  }
+  function onPointerDown(event: PointerEvent) {
+    // On the column itself, where its scroll bar is (an overlay one takes no
+    // width of its own); not on the text, where a click scrolls nothing.
+    if (event.target === container) takeOver();
+  }
+  function onKeyDown(event: KeyboardEvent) {
+    if (SCROLL_KEYS.has(event.key)) takeOver();
   }
   const step = () => {
-    const top = container.scrollTop;
-    quiet = top === last ? quiet + 1 : 0;
-    last = top;
-    const furthest = Math.max(0, container.scrollHeight - container.clientHeight);
-    const reached = Math.abs(top - Math.min(Math.max(aim, 0), furthest)) <= 1;
-    if (quiet >= (reached ? QUIET_FRAMES : STOPPED_FRAMES) || performance.now() - started > LANDING_LIMIT_MS) finish();
-    else frame = requestAnimationFrame(step);
+    if (!article.isConnected || !container.isConnected) return abandon();
+    // The heading's box gave up its markup (the view's first report on a new
+    // box may call it far away once the hold has ended): it is put back.
+    if (!heading.isConnected) {
+      const again = revealAnchor(id);
+      const found = findAnchor(id);
+      if (!found) {
+        again();
+        return abandon();
+      }
+      heading = found;
+      // The reveal replaced the earlier hold, whose release no longer counts.
+      hold = again;
+      released = false;
+    }
+    const now = performance.now();
+    if (travelling) {
+      const top = container.scrollTop;
+      still = top === last ? still + 1 : 0;
+      last = top;
+      const reached = Math.abs(top - destination) <= 1;
+      travelling = still < (reached ? QUIET_FRAMES : STOPPED_FRAMES) && now - started <= TRAVEL_LIMIT_MS;
+    }
+    if (!travelling) {
+      const aim = target();
+      const moved = Math.abs(container.scrollTop - aim) >= 1;
+      if (moved) container.scrollTo({ top: aim, behavior: 'auto' });
+      quiet = moved ? 0 : quiet + 1;
+      // The scroll has ended: the boxes held still may be laid out now, and
+      // the next frames bring the element back should they move it.
+      if (!released) letGo();
+      else if ((quiet >= QUIET_FRAMES && !rendering(article)) || now - started > LANDING_LIMIT_MS) return abandon();
+    }
+    frame = requestAnimationFrame(step);
   };
-  for (const type of TAKE_OVER_EVENTS) container.addEventListener(type, finish, { passive: true });
-  window.addEventListener('keydown', finish);
-  abandonLanding = abandon;
+  const current: Landing = { id, article, abandon };
+  container.addEventListener('wheel', takeOver, { passive: true });
+  container.addEventListener('touchstart', takeOver, { passive: true });
+  container.addEventListener('pointerdown', onPointerDown);
+  window.addEventListener('keydown', onKeyDown);
+  landing = current;
   frame = requestAnimationFrame(step);
 }
 
@@ -124,18 +217,23 @@ function findAnchor(id: string): Element | null {
  * page, so the part holding the id is put back first, and the parts above it
  * keep still until the scroll has ended: a smooth scroll is aimed once, and
  * a part laid out anew on its way would move the heading from under it.
+ * Asked again for the same element while landing on it, it does nothing: a
+ * second scroll from midway would be aimed by a layout about to change.
  */
 export function scrollToAnchor(id: string, behavior: ScrollBehavior = 'auto'): boolean {
+  const article = document.querySelector('article.markdown-body');
+  if (landing && landing.id === id && landing.article === article) return true;
+  landing?.abandon();
   const release = revealAnchor(id);
   const element = findAnchor(id);
   const container = element && findScrollContainer(element);
-  if (!element || !container) {
+  if (!article || !element || !container) {
     release();
     return false;
   }
-  const aim = offsetFor(element, container);
-  container.scrollTo({ top: aim, behavior });
-  watchLanding(element, container, aim, release);
+  const from = container.scrollTop;
+  container.scrollTo({ top: offsetFor(element, container), behavior });
+  watchLanding(id, element, container, article, from, behavior, release);
   return true;
 }
 
