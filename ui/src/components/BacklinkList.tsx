@@ -1,0 +1,148 @@
+import { defaultRangeExtractor, useVirtualizer, type VirtualItem } from '@tanstack/react-virtual';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent } from 'react';
+
+import type { BacklinkGroup } from '../markdown/backlinks';
+import { BacklinkGroupSection, type GroupPart } from './BacklinkGroupSection';
+import { estimateRowExtent, flattenBacklinkGroups, GROUP_GAP, rowChrome, rowsToDraw } from './backlinkRows';
+
+export interface BacklinkListProps {
+  groups: readonly BacklinkGroup[];
+  /** The number of backlinks, for the counts line. */
+  total: number;
+  onOpen: (relativePath: string) => void;
+}
+
+/** Rows drawn beyond each edge of the view, so that scrolling and Tab meet a row already there. */
+const OVERSCAN = 6;
+/** The list's padding (0.5rem) and the counts line's height before it is measured. */
+const PADDING = 8;
+const SUMMARY_HEIGHT = 15;
+
+/** The nearest ancestor that scrolls: the side panel's body. */
+function scrollParentOf(element: HTMLElement | null): HTMLElement | null {
+  for (let parent = element?.parentElement ?? null; parent; parent = parent.parentElement) {
+    const { overflowY } = getComputedStyle(parent);
+    if (overflowY === 'auto' || overflowY === 'scroll') return parent;
+  }
+  return element?.parentElement ?? null;
+}
+
+/**
+ * The counts line and the groups. A note may be linked from thousands of
+ * places: only the rows in view (and a few around them) are in the page, each
+ * group drawn as a section holding its header, the references drawn and the
+ * room of those that are not.
+ */
+export function BacklinkList({ groups, total, onOpen }: BacklinkListProps) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const summaryRef = useRef<HTMLParagraphElement>(null);
+  const scrollRef = useRef<HTMLElement | null>(null);
+  const rows = useMemo(() => flattenBacklinkGroups(groups), [groups]);
+  const [scrollMargin, setScrollMargin] = useState(0);
+  const [summaryHeight, setSummaryHeight] = useState(SUMMARY_HEIGHT);
+  // The row holding focus stays drawn while the view scrolls away from it.
+  const [focused, setFocused] = useState(-1);
+
+  const estimateSize = useCallback((index: number) => estimateRowExtent(rows, index), [rows]);
+  const getItemKey = useCallback((index: number) => {
+    const row = rows.rows[index];
+    return row.reference === null ? row.group.documentId : `${row.group.documentId}\n${row.position}`;
+  }, [rows]);
+  const virtualizer = useVirtualizer({
+    count: rows.rows.length,
+    getScrollElement: () => (scrollRef.current ??= scrollParentOf(listRef.current)),
+    estimateSize,
+    getItemKey,
+    overscan: OVERSCAN,
+    paddingStart: PADDING + summaryHeight,
+    paddingEnd: PADDING,
+    scrollMargin,
+    initialRect: { width: 0, height: typeof window === 'undefined' ? 0 : window.innerHeight },
+    rangeExtractor: (range) => rowsToDraw(rows, defaultRangeExtractor(range), focused),
+    // A button is measured as drawn; the row also takes the group's border
+    // and gap around it.
+    measureElement: (element, entry, instance) => {
+      const box = entry?.borderBoxSize?.[0];
+      const height = box ? box.blockSize : element.getBoundingClientRect().height;
+      return height + rowChrome(rows, instance.indexFromElement(element));
+    },
+    // As in the file tree: updates after a scroll render as ordinary ones.
+    useFlushSync: false,
+  });
+
+  // Where the list starts in the side panel's body, and how tall the counts
+  // line above the first group is.
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    const summary = summaryRef.current;
+    const scroller = scrollRef.current ?? scrollParentOf(list);
+    if (!list || !summary || !scroller) return;
+    const offset = list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop;
+    setScrollMargin(Math.max(0, Math.round(offset)));
+    setSummaryHeight(summary.getBoundingClientRect().height);
+  }, []);
+
+  const trackFocus = (event: FocusEvent<HTMLDivElement>) => {
+    const index = Number((event.target as HTMLElement).dataset.index);
+    if (Number.isInteger(index)) setFocused(index);
+  };
+
+  const sections = groupDrawnRows(virtualizer.getVirtualItems(), rows.rows);
+  return (
+    <div
+      ref={listRef}
+      className="space-y-2 p-2"
+      style={{ position: 'relative', height: virtualizer.getTotalSize() }}
+      data-testid="backlinks-panel"
+      onFocus={trackFocus}
+    >
+      <p ref={summaryRef} className="px-1 text-[10px] text-muted">
+        {groups.length} 个来源 · {total} 条引用
+      </p>
+      {sections.map(({ header, parts }) => {
+        const { group } = rows.rows[header.index];
+        return (
+          <BacklinkGroupSection
+            key={group.documentId}
+            group={group}
+            headerIndex={header.index}
+            top={header.start - scrollMargin + GROUP_GAP}
+            parts={parts}
+            measure={virtualizer.measureElement}
+            onOpen={onOpen}
+          />
+        );
+      })}
+    </div>
+  );
+}
+
+interface DrawnSection {
+  header: VirtualItem;
+  parts: GroupPart[];
+}
+
+/**
+ * The drawn rows by group. Every drawn group has its header and last
+ * reference drawn; between two drawn references of a group that are not
+ * neighbours lies the room of those left out.
+ */
+function groupDrawnRows(items: readonly VirtualItem[], rows: ReturnType<typeof flattenBacklinkGroups>['rows']): DrawnSection[] {
+  const sections: DrawnSection[] = [];
+  let current: DrawnSection | null = null;
+  let previous: VirtualItem | null = null;
+  for (const item of items) {
+    const row = rows[item.index];
+    if (row.reference === null) {
+      current = { header: item, parts: [] };
+      sections.push(current);
+    } else if (current !== null) {
+      if (previous !== null && item.index > previous.index + 1) {
+        current.parts.push({ kind: 'skipped', height: item.start - previous.end, after: previous.index });
+      }
+      current.parts.push({ kind: 'reference', index: item.index, reference: row.reference, position: row.position });
+    }
+    previous = item;
+  }
+  return sections;
+}
