@@ -3,7 +3,7 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEven
 
 import type { BacklinkGroup } from '../markdown/backlinks';
 import { BacklinkGroupSection, type GroupPart } from './BacklinkGroupSection';
-import { estimateRowExtent, flattenBacklinkGroups, GROUP_GAP, rowChrome, rowsToDraw } from './backlinkRows';
+import { flattenBacklinkGroups, GROUP_GAP, rowChrome, rowsToDraw } from './backlinkRows';
 
 export interface BacklinkListProps {
   groups: readonly BacklinkGroup[];
@@ -43,16 +43,13 @@ export function BacklinkList({ groups, total, onOpen }: BacklinkListProps) {
   // The row holding focus stays drawn while the view scrolls away from it.
   const [focused, setFocused] = useState(-1);
 
-  const estimateSize = useCallback((index: number) => estimateRowExtent(rows, index), [rows]);
-  const getItemKey = useCallback((index: number) => {
-    const row = rows.rows[index];
-    return row.reference === null ? row.group.documentId : `${row.group.documentId}\n${row.position}`;
-  }, [rows]);
+  const estimateSize = useCallback((index: number) => rows.estimates[index], [rows]);
   const virtualizer = useVirtualizer({
     count: rows.rows.length,
     getScrollElement: () => (scrollRef.current ??= scrollParentOf(listRef.current)),
     estimateSize,
-    getItemKey,
+    // Rows are measured by place: a list is drawn for one answer only, the
+    // panel showing its loading state between two.
     overscan: OVERSCAN,
     paddingStart: PADDING + summaryHeight,
     paddingEnd: PADDING,

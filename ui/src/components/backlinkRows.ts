@@ -18,6 +18,12 @@ export interface BacklinkRows {
   /** Per group, the index of its header row and of its last reference row. */
   headerIndex: Int32Array;
   lastIndex: Int32Array;
+  /**
+   * Per row, its extent before it is measured. It is asked for every row
+   * each time the list's measurements are rebuilt, which happens as drawn
+   * rows are measured: worked out once here.
+   */
+  estimates: Float64Array;
 }
 
 export function flattenBacklinkGroups(groups: readonly BacklinkGroup[]): BacklinkRows {
@@ -30,7 +36,9 @@ export function flattenBacklinkGroups(groups: readonly BacklinkGroup[]): Backlin
     group.references.forEach((reference, position) => rows.push({ group, groupIndex, reference, position }));
     lastIndex[groupIndex] = rows.length - 1;
   });
-  return { rows, headerIndex, lastIndex };
+  const list: BacklinkRows = { rows, headerIndex, lastIndex, estimates: new Float64Array(rows.length) };
+  for (let index = 0; index < rows.length; index += 1) list.estimates[index] = estimateRowExtent(list, index);
+  return list;
 }
 
 /** The space between two groups (the list's 0.5rem gap). */
@@ -59,10 +67,16 @@ const CONTEXT_LINE = 16;
 /** The context's width in the side panel, in pixels of 11 px text. */
 const CONTEXT_WIDTH = 186;
 
+const MAX_CONTEXT_LINES = 3;
+
+// Asked of every reference as the list is built: a plain loop over the code
+// units, stopping once three lines are full, costs little even cold.
 function contextLines(context: string): number {
   let width = 0;
-  for (const character of context) width += character.charCodeAt(0) > 0x2e7f ? 11 : 6;
-  return Math.min(3, Math.max(1, Math.ceil(width / CONTEXT_WIDTH)));
+  for (let unit = 0; unit < context.length && width < MAX_CONTEXT_LINES * CONTEXT_WIDTH; unit += 1) {
+    width += context.charCodeAt(unit) > 0x2e7f ? 11 : 6;
+  }
+  return Math.min(MAX_CONTEXT_LINES, Math.max(1, Math.ceil(width / CONTEXT_WIDTH)));
 }
 
 export function estimateRowExtent(rows: BacklinkRows, index: number): number {
