@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { By, until } from 'selenium-webdriver';
 
-import { launchApp } from './lib/app.mjs';
+import { launchApp, makeFixture } from './lib/app.mjs';
 import { makeHubNotes, sourceName } from './lib/hub_notes.mjs';
 
 const SOURCES = 6000;
@@ -199,5 +199,109 @@ describe('the links panel of a much-linked note', () => {
       const done = arguments[arguments.length - 1];
       requestAnimationFrame(() => setTimeout(() => done(document.querySelector('[data-testid="side-panel-body"]').textContent), 0));`);
     assert.equal(settled, '没有文档链接到这里');
+  });
+});
+
+describe('the links panel of a note one source links to thousands of times', () => {
+  const LINES = 3000;
+  let app;
+  let driver;
+  let folder;
+
+  // The drawn buttons of the long group, and the sections around it, as laid out.
+  const LONG_GROUP = `
+    const panel = document.querySelector('[data-testid="backlinks-panel"]');
+    const sections = [...panel.querySelectorAll(':scope > section')];
+    const box = (element) => { const { top, bottom } = element.getBoundingClientRect(); return { top, bottom }; };
+    const long = sections.find((section) => section.querySelector(':scope > button').title === 'many.md');
+    if (!long) return null;
+    return {
+      section: box(long),
+      header: box(long.querySelector(':scope > button')),
+      references: [...long.querySelectorAll(':scope > div > button')].map((button) => ({ ...box(button), title: button.title })),
+      others: sections.filter((section) => section !== long).map((section) => ({ ...box(section), path: section.querySelector(':scope > button').title })),
+    };
+  `;
+
+  before(async () => {
+    const many = ['# Many', ''];
+    for (let line = 3; line < LINES + 3; line += 1) many.push(`Item ${line}: [[hub]]`);
+    folder = makeFixture({
+      'hub.md': '# Hub\n',
+      'a.md': '# A\n\n[[hub]]\n',
+      'many.md': `${many.join('\n')}\n`,
+      'z.md': '# Z\n\n[[hub]]\n',
+    });
+    app = await launchApp();
+    driver = app.driver;
+    await driver.manage().window().setRect({ width: 1280, height: 800 });
+    await app.waitForStatus('ready');
+    app.queueDialog(folder);
+    await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
+    const hub = await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="hub.md"]')), 30000);
+    await hub.click();
+    await driver.findElement(By.xpath('//aside[@data-testid="side-panel"]//button[normalize-space()="链接"]')).click();
+    await driver.wait(async () => (await driver.executeScript('return document.querySelector(\'[data-testid="backlinks-panel"] > p\')?.textContent')) === `3 个来源 · ${LINES + 2} 条引用`, 20000);
+  });
+
+  after(async () => {
+    if (app) await app.close();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  /** Waits until the drawn part of the long group lies as the whole group would. */
+  async function settled(check) {
+    let drawn = null;
+    await driver
+      .wait(async () => {
+        drawn = await driver.executeScript(LONG_GROUP);
+        return drawn !== null && check(drawn);
+      }, 10000)
+      .catch(() => assert.fail(`the long group is not laid out as a whole: ${JSON.stringify(drawn)}`));
+    return drawn;
+  }
+
+  it('draws a screenful of the group in the middle, its header and last reference in place', async () => {
+    await driver.executeScript(`
+      const body = document.querySelector('[data-testid="side-panel-body"]');
+      body.scrollTop = body.scrollHeight / 2;`);
+    const middle = await settled(({ references, section, header }) => {
+      const lines = references.map(({ title }) => Number(/:(\d+)$/.exec(title)[1]));
+      const inView = lines.slice(0, -1);
+      const last = references.at(-1);
+      return (
+        inView.length > 0 &&
+        inView[0] > 500 &&
+        inView.every((line, k) => k === 0 || line === inView[k - 1] + 1) &&
+        // Neighbouring references touch, each divider inside the lower one.
+        references.slice(1, -1).every((reference, k) => Math.abs(reference.top - references[k].bottom) < 1) &&
+        lines.at(-1) === LINES + 2 &&
+        Math.abs(section.bottom - 1 - last.bottom) < 1 &&
+        Math.abs(header.top - section.top - 1) < 1
+      );
+    });
+    assert.ok(middle.references.length < 80, `${middle.references.length} references drawn`);
+    assert.deepEqual(middle.others, []);
+    await app.screenshot('backlinks-long-group');
+  });
+
+  it('ends the group 8 px above the next one at the end of the list', async () => {
+    await driver.executeScript(`
+      const body = document.querySelector('[data-testid="side-panel-body"]');
+      body.scrollTop = body.scrollHeight;`);
+    const end = await settled(({ references, section, others }) => {
+      const z = others.find(({ path }) => path === 'z.md');
+      const last = references.at(-1);
+      const beforeLast = references.at(-2);
+      return (
+        z !== undefined &&
+        Math.abs(z.top - section.bottom - 8) < 1 &&
+        Math.abs(section.bottom - 1 - last.bottom) < 1 &&
+        // The references in view run on into the last one.
+        Math.abs(last.top - beforeLast.bottom) < 1 &&
+        last.title === `打开 many.md:${LINES + 2}`
+      );
+    });
+    assert.ok(end.references.length < 80);
   });
 });
