@@ -194,7 +194,10 @@ try {
   console.log(
     `${SOURCES + 1} sources, ${LINKS + 1} backlinks, ${(bytes / 1024 / 1024).toFixed(1)} MB of JSON; ${RUNS} runs, fastest compared, longest task the worst of all runs`,
   );
-  console.log(`chip click → panel: ${results.open.map((entry) => `${format(entry.elapsed)} (in the page at ${entry.entered === null ? '?' : format(entry.entered)})`).join(', ')}`);
+  for (const [name, list] of [['chip click → panel', results.open], ['scroll to the end', results.scroll], ['leave the hub', results.leave]]) {
+    const entered = (entry) => (entry.entered === undefined ? '' : `in the page at ${entry.entered === null ? '?' : format(entry.entered)}, `);
+    console.log(`${name}: ${list.map((entry) => `${format(entry.elapsed)} (${entered(entry)}longest task ${format(entry.longest)})`).join(', ')}`);
+  }
   console.log(`back end alone: ${results.alone.map(format).join(', ')}; of which parsing the answer ${results.parse.map(format).join(', ')}`);
   line('chip click → links panel painted', open.elapsed, floor, { text: '≤ 1 s', met: open.elapsed <= 1000 }, worst(results.open));
   const scroll = fastest(results.scroll);
