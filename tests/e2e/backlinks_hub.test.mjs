@@ -68,9 +68,9 @@ describe('the links panel of a much-linked note', () => {
   }
 
   /**
-   * The drawn sections are consecutive groups of the back end's answer, each
-   * whole, and lie one below the other 8 px apart, the first 8 px below the
-   * counts line: measured rows leave neither overlaps nor holes.
+   * The drawn sections are consecutive groups of the back end's answer, and
+   * lie one below the other 8 px apart, the first 8 px below the counts
+   * line: measured rows leave neither overlaps nor holes.
    */
   async function settledSections() {
     let shown = null;
@@ -83,10 +83,22 @@ describe('the links panel of a much-linked note', () => {
     }, 10000).catch(() => assert.fail(`the sections do not settle 8 px apart: ${JSON.stringify(shown?.sections.map(({ top, bottom }) => [top, bottom]))}`));
     const start = groups.findIndex((group) => group.path === shown.sections[0].path);
     assert.ok(start >= 0, shown.sections[0].path);
+    const expected = groups.slice(start, start + shown.sections.length);
     assert.deepEqual(
-      shown.sections.map(({ path, badge, references }) => ({ path, badge, references })),
-      groups.slice(start, start + shown.sections.length).map(({ path, references }) => ({ path, badge: String(references.length), references })),
+      shown.sections.map(({ path, badge }) => ({ path, badge })),
+      expected.map(({ path, references }) => ({ path, badge: String(references.length) })),
     );
+    // Whole groups, but for those the view's edges cut: there, a run of
+    // their references (none, when only the header reaches into the view).
+    shown.sections.forEach(({ path, references }, k) => {
+      const all = expected[k].references;
+      const edge = k === 0 || k === shown.sections.length - 1;
+      if (!edge) assert.deepEqual(references, all, path);
+      else if (references.length > 0) {
+        const from = all.indexOf(references[0]);
+        assert.deepEqual(references, all.slice(from, from + references.length), path);
+      }
+    });
     return { ...shown, start };
   }
 
@@ -216,6 +228,7 @@ describe('the links panel of a note one source links to thousands of times', () 
     const long = sections.find((section) => section.querySelector(':scope > button').title === 'many.md');
     if (!long) return null;
     return {
+      viewBottom: document.querySelector('[data-testid="side-panel-body"]').getBoundingClientRect().bottom,
       section: box(long),
       header: box(long.querySelector(':scope > button')),
       references: [...long.querySelectorAll(':scope > div > button')].map((button) => ({ ...box(button), title: button.title })),
@@ -261,23 +274,22 @@ describe('the links panel of a note one source links to thousands of times', () 
     return drawn;
   }
 
-  it('draws a screenful of the group in the middle, its header and last reference in place', async () => {
+  it('draws a screenful of the group in the middle, under its header', async () => {
     await driver.executeScript(`
       const body = document.querySelector('[data-testid="side-panel-body"]');
       body.scrollTop = body.scrollHeight / 2;`);
-    const middle = await settled(({ references, section, header }) => {
+    const middle = await settled(({ references, section, header, viewBottom }) => {
       const lines = references.map(({ title }) => Number(/:(\d+)$/.exec(title)[1]));
-      const inView = lines.slice(0, -1);
-      const last = references.at(-1);
       return (
-        inView.length > 0 &&
-        inView[0] > 500 &&
-        inView.every((line, k) => k === 0 || line === inView[k - 1] + 1) &&
+        lines.length > 0 &&
+        lines[0] > 500 &&
+        lines.every((line, k) => k === 0 || line === lines[k - 1] + 1) &&
         // Neighbouring references touch, each divider inside the lower one.
-        references.slice(1, -1).every((reference, k) => Math.abs(reference.top - references[k].bottom) < 1) &&
-        lines.at(-1) === LINES + 2 &&
-        Math.abs(section.bottom - 1 - last.bottom) < 1 &&
-        Math.abs(header.top - section.top - 1) < 1
+        references.every((reference, k) => k === 0 || Math.abs(reference.top - references[k - 1].bottom) < 1) &&
+        // The header at the group's top, the group running on below the view.
+        Math.abs(header.top - section.top - 1) < 1 &&
+        references.at(-1).bottom >= viewBottom &&
+        section.bottom > viewBottom + 1000
       );
     });
     assert.ok(middle.references.length < 80, `${middle.references.length} references drawn`);

@@ -3,7 +3,7 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEven
 
 import type { BacklinkGroup } from '../markdown/backlinks';
 import { BacklinkGroupSection, type GroupPart } from './BacklinkGroupSection';
-import { flattenBacklinkGroups, GROUP_GAP, rowChrome, rowsToDraw } from './backlinkRows';
+import { flattenBacklinkGroups, GROUP_BORDER, GROUP_GAP, rowChrome, rowsToDraw, type BacklinkRows } from './backlinkRows';
 
 export interface BacklinkListProps {
   groups: readonly BacklinkGroup[];
@@ -42,6 +42,9 @@ export function BacklinkList({ groups, total, onOpen }: BacklinkListProps) {
   const [summaryHeight, setSummaryHeight] = useState(SUMMARY_HEIGHT);
   // The row holding focus stays drawn while the view scrolls away from it.
   const [focused, setFocused] = useState(-1);
+  // The last row in view or just below it: a group's last reference further
+  // down is not drawn.
+  const drawnUpTo = useRef(-1);
 
   const estimateSize = useCallback((index: number) => rows.estimates[index], [rows]);
   const virtualizer = useVirtualizer({
@@ -55,7 +58,11 @@ export function BacklinkList({ groups, total, onOpen }: BacklinkListProps) {
     paddingEnd: PADDING,
     scrollMargin,
     initialRect: { width: 0, height: typeof window === 'undefined' ? 0 : window.innerHeight },
-    rangeExtractor: (range) => rowsToDraw(rows, defaultRangeExtractor(range), focused),
+    rangeExtractor: (range) => {
+      const inView = defaultRangeExtractor(range);
+      drawnUpTo.current = inView.length > 0 ? inView[inView.length - 1] : -1;
+      return rowsToDraw(rows, inView, focused);
+    },
     // A button is measured as drawn; the row also takes the group's border
     // and gap around it.
     measureElement: (element, entry, instance) => {
@@ -84,7 +91,7 @@ export function BacklinkList({ groups, total, onOpen }: BacklinkListProps) {
     if (Number.isInteger(index)) setFocused(index);
   };
 
-  const sections = groupDrawnRows(virtualizer.getVirtualItems(), rows.rows);
+  const sections = groupDrawnRows(virtualizer.getVirtualItems(), rows, drawnUpTo.current, focused);
   return (
     <div
       ref={listRef}
@@ -120,25 +127,35 @@ interface DrawnSection {
 }
 
 /**
- * The drawn rows by group. Every drawn group has its header and last
- * reference drawn; between two drawn references of a group that are not
- * neighbours lies the room of those left out.
+ * The drawn rows by group. Each group starts with its header; between two
+ * drawn references of a group that are not neighbours, and after the last
+ * one drawn when the group's last reference is out of view, lies the room of
+ * those left out.
  */
-function groupDrawnRows(items: readonly VirtualItem[], rows: ReturnType<typeof flattenBacklinkGroups>['rows']): DrawnSection[] {
+function groupDrawnRows(items: readonly VirtualItem[], rows: BacklinkRows, drawnUpTo: number, focused: number): DrawnSection[] {
   const sections: DrawnSection[] = [];
   let current: DrawnSection | null = null;
   let previous: VirtualItem | null = null;
   for (const item of items) {
-    const row = rows[item.index];
+    const row = rows.rows[item.index];
     if (row.reference === null) {
       current = { header: item, parts: [] };
       sections.push(current);
-    } else if (current !== null) {
-      if (previous !== null && item.index > previous.index + 1) {
-        current.parts.push({ kind: 'skipped', height: item.start - previous.end, after: previous.index });
-      }
-      current.parts.push({ kind: 'reference', index: item.index, reference: row.reference, position: row.position });
+      previous = item;
+      continue;
     }
+    if (current === null || previous === null) continue;
+    const last = item.index === rows.lastIndex[row.groupIndex];
+    if (last && item.index > drawnUpTo && item.index !== focused) {
+      // In the range only for where its group ends.
+      const room = item.end - GROUP_BORDER - previous.end;
+      if (room > 0) current.parts.push({ kind: 'skipped', height: room, after: previous.index });
+      continue;
+    }
+    if (item.index > previous.index + 1) {
+      current.parts.push({ kind: 'skipped', height: item.start - previous.end, after: previous.index });
+    }
+    current.parts.push({ kind: 'reference', index: item.index, reference: row.reference, position: row.position });
     previous = item;
   }
   return sections;

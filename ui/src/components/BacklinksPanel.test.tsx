@@ -180,7 +180,7 @@ describe('BacklinksPanel with many backlinks', () => {
     expect(openDocument.mock.calls).toEqual([['dir/s2998.md'], ['dir/s2999.md']]);
   });
 
-  it('draws a part of one source holding thousands of references, with its header and last reference', async () => {
+  it('draws a part of one source holding thousands of references, from its header on', async () => {
     const backlinks = [backlink('s0000', 1)];
     for (let line = 1; line <= 4000; line += 1) backlinks.push(backlink('s0001', line, `context ${line}`));
     backlinks.push(backlink('s0001', 4000, 'context 4000 again'), backlink('s0002', 5));
@@ -189,20 +189,33 @@ describe('BacklinksPanel with many backlinks', () => {
     expect(document.querySelectorAll('button').length).toBeLessThan(40);
 
     scrollTo(100_000);
-    const section = screen.getByTitle('dir/s0001.md').closest('section')!;
-    const buttons = [...section.querySelectorAll('button')];
+    const section = () => screen.getByTitle('dir/s0001.md').closest('section')!;
+    const buttons = [...section().querySelectorAll('button')];
     expect(buttons.length).toBeLessThan(40);
-    // A whole section: its header, the references in view, then its last one.
+    // The header, then the room of the references above the view, those in
+    // view in order, and the room of those below.
     expect(buttons[0].title).toBe('dir/s0001.md');
-    expect(buttons.at(-1)!.textContent).toBe('context 4000 again第 4000 行');
-    const lines = buttons.slice(1, -1).map((button) => Number(/:(\d+)$/.exec(button.title)![1]));
+    const lines = buttons.slice(1).map((button) => Number(/:(\d+)$/.exec(button.title)![1]));
     expect(lines[0]).toBeGreaterThan(1000);
     expect(lines).toEqual(lines.map((_, k) => lines[0] + k));
+    const list = section().querySelector(':scope > div')!;
+    const room = (element: Element | null) => Number.parseFloat((element as HTMLElement).style.height);
+    expect(list.firstElementChild!.getAttribute('aria-hidden')).toBe('true');
+    expect(list.lastElementChild!.getAttribute('aria-hidden')).toBe('true');
+    expect(room(list.firstElementChild)).toBeGreaterThan(1000 * REFERENCE_HEIGHT);
+    expect(room(list.lastElementChild)).toBeGreaterThan(2000 * REFERENCE_HEIGHT);
     expect(screen.queryByTitle('dir/s0000.md')).toBeNull();
     expect(screen.queryByTitle('dir/s0002.md')).toBeNull();
 
     fireEvent.click(buttons[5]);
     expect(openDocument).toHaveBeenCalledWith('dir/s0001.md');
+
+    // At the end, the group's last references (two on one line, both kept) close it.
+    scrollTo(Number.parseFloat(screen.getByTestId('backlinks-panel').style.height));
+    const last = [...section().querySelectorAll(':scope > div > button')].slice(-2).map((button) => button.textContent);
+    expect(last).toEqual(['context 4000第 4000 行', 'context 4000 again第 4000 行']);
+    expect(section().querySelector(':scope > div')!.lastElementChild!.tagName).toBe('BUTTON');
+    expect(screen.getByTitle('dir/s0002.md')).toBeTruthy();
   });
 
   it('keeps a focused reference drawn while the view scrolls away from it', async () => {

@@ -88,9 +88,12 @@ export function estimateRowExtent(rows: BacklinkRows, index: number): number {
 }
 
 /**
- * The rows to draw: those in view, the row holding focus, and for every group
- * any of them belongs to, its header and last reference, so that each drawn
- * group is a whole section from its top border to its bottom one.
+ * The rows to draw: those in view, the row holding focus, and the header of
+ * every group any of them belongs to, so that each drawn group is a section
+ * that starts with its header. Each group's last reference is in the range
+ * as well, for where the group ends, but is drawn only when it is in view
+ * (see `drawnParts`): drawn far below, it would take Tab past the references
+ * between.
  */
 export function rowsToDraw(rows: BacklinkRows, inView: readonly number[], focused: number): number[] {
   const drawn = new Set(inView);
