@@ -270,7 +270,11 @@ describe('the links panel of a note one source links to thousands of times', () 
         drawn = await driver.executeScript(LONG_GROUP);
         return drawn !== null && check(drawn);
       }, 10000)
-      .catch(() => assert.fail(`the long group is not laid out as a whole: ${JSON.stringify(drawn)}`));
+      .catch(() => {
+        const { references = [], ...rest } = drawn ?? {};
+        const ends = [references[0], references.at(-1)];
+        assert.fail(`the long group is not laid out as a whole: ${references.length} references drawn, ends ${JSON.stringify(ends)}, ${JSON.stringify(rest)}`);
+      });
     return drawn;
   }
 
