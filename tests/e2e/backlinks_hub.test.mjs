@@ -238,7 +238,9 @@ describe('the links panel of a note one source links to thousands of times', () 
 
   before(async () => {
     const many = ['# Many', ''];
-    for (let line = 3; line < LINES + 3; line += 1) many.push(`Item ${line}: [[hub]]`);
+    // Every fourth line is narrower than its length suggests, so its row's
+    // estimate is wrong and only measuring the row places what follows.
+    for (let line = 3; line < LINES + 3; line += 1) many.push(`Item ${line}: [[hub]]${line % 4 === 0 ? ` ${'il'.repeat(30)}` : ''}`);
     folder = makeFixture({
       'hub.md': '# Hub\n',
       'a.md': '# A\n\n[[hub]]\n',

@@ -63,12 +63,16 @@ export function BacklinkList({ groups, total, onOpen }: BacklinkListProps) {
       drawnUpTo.current = inView.length > 0 ? inView[inView.length - 1] : -1;
       return rowsToDraw(rows, inView, focused);
     },
-    // A button is measured as drawn; the row also takes the group's border
-    // and gap around it.
+    // A button is measured by the resize observer, which reports every row
+    // drawn in one go, so the list's measurements are rebuilt once a frame
+    // rather than once a row. When a row is drawn it keeps the room it has
+    // (its estimate, or its earlier size); the row also takes the group's
+    // border and gap around its button.
     measureElement: (element, entry, instance) => {
+      const index = instance.indexFromElement(element);
       const box = entry?.borderBoxSize?.[0];
-      const height = box ? box.blockSize : element.getBoundingClientRect().height;
-      return height + rowChrome(rows, instance.indexFromElement(element));
+      if (!box) return instance.itemSizeCache.get(index) ?? rows.estimates[index];
+      return box.blockSize + rowChrome(rows, index);
     },
     // As in the file tree: updates after a scroll render as ordinary ones.
     useFlushSync: false,

@@ -25,8 +25,9 @@ function backlink(source: string, line: number, context = `${source} line ${line
 }
 
 // jsdom lays nothing out: the side panel's body the list scrolls in is given
-// a height, group headers and references the heights the panel's styles give
-// them, and scrolling the body moves its offset and tells listeners.
+// a height, and scrolling the body moves its offset and tells listeners. With
+// no resize observer, rows keep their estimates: a header and a reference of
+// one line as the panel's styles draw them.
 const VIEW_HEIGHT = 600;
 const HEADER_HEIGHT = 29;
 const REFERENCE_HEIGHT = 51;
@@ -34,7 +35,6 @@ const descriptors = {
   clientHeight: Object.getOwnPropertyDescriptor(Element.prototype, 'clientHeight')!,
   scrollHeight: Object.getOwnPropertyDescriptor(Element.prototype, 'scrollHeight')!,
 };
-const boundingRect = HTMLElement.prototype.getBoundingClientRect;
 beforeAll(() => {
   Object.defineProperty(Element.prototype, 'clientHeight', {
     configurable: true,
@@ -48,16 +48,10 @@ beforeAll(() => {
       return this.dataset.scroller === 'true' ? Number.parseFloat((this.firstElementChild as HTMLElement).style.height) || 0 : 0;
     },
   });
-  HTMLElement.prototype.getBoundingClientRect = function getBoundingClientRect(this: HTMLElement) {
-    if (this.tagName !== 'BUTTON') return boundingRect.call(this);
-    const height = this.title.startsWith('打开 ') ? REFERENCE_HEIGHT : HEADER_HEIGHT;
-    return { x: 0, y: 0, top: 0, left: 0, right: 200, bottom: height, width: 200, height, toJSON: () => ({}) } as DOMRect;
-  };
 });
 afterAll(() => {
   Object.defineProperty(Element.prototype, 'clientHeight', descriptors.clientHeight);
   Object.defineProperty(Element.prototype, 'scrollHeight', descriptors.scrollHeight);
-  HTMLElement.prototype.getBoundingClientRect = boundingRect;
 });
 
 function renderPanel(documentId: string) {
