@@ -27,7 +27,14 @@ export function BacklinkGroupSection({ group, headerIndex, top, parts, measure, 
     <section
       className="overflow-hidden rounded-md border border-border bg-canvas/40"
       // Placed by the list; its gap to the group above is part of the placing.
-      style={{ position: 'absolute', top: 0, left: 8, right: 8, marginTop: 0, transform: `translateY(${top}px)` }}
+      style={{
+        position: 'absolute',
+        top: 0,
+        left: 8,
+        right: 8,
+        marginTop: 0,
+        transform: `translateY(${top}px)`,
+      }}
     >
       <button
         ref={measure}
