@@ -5,7 +5,7 @@ import { getDocumentBacklinks } from '../ipc/commands';
 import type { Backlink } from '../ipc/types';
 import { groupBacklinksBySource } from '../markdown/backlinks';
 import { useWorkspaceStore } from '../stores/workspaceStore';
-import { BacklinkGroupSection } from './BacklinkGroupSection';
+import { BacklinkList } from './BacklinkList';
 
 export interface BacklinksPanelProps {
   documentId: string | null;
@@ -57,14 +57,5 @@ export function BacklinksPanel({ documentId }: BacklinksPanelProps) {
       </div>
     );
   }
-  return (
-    <div className="space-y-2 p-2" data-testid="backlinks-panel">
-      <p className="px-1 text-[10px] text-muted">
-        {groups.length} 个来源 · {backlinks.length} 条引用
-      </p>
-      {groups.map((group) => (
-        <BacklinkGroupSection key={group.documentId} group={group} onOpen={(path) => void openDocument(path)} />
-      ))}
-    </div>
-  );
+  return <BacklinkList groups={groups} total={backlinks.length} onOpen={(path) => void openDocument(path)} />;
 }
