@@ -77,7 +77,8 @@ struct ParagraphLine {
 // footnote definition whose lines are indented by `indent` columns past its
 // parent's.
 struct Container {
-  bool quote = false;
+  enum class Kind { kQuote, kListItem, kFootnote };
+  Kind kind = Kind::kListItem;
   std::size_t indent = 0;
   // A list item whose first line was blank and that holds nothing yet; and
   // whether a blank line has followed that one, after which the item takes
@@ -189,18 +190,27 @@ class DocumentParser {
   // their markers. The items it continues note whether it is blank.
   std::size_t match_containers(std::string_view line, std::size_t& position) {
     std::size_t matched = 0;
+    // Whether the container just continued is a footnote definition that
+    // took its indentation: the page's reader lets a definition right inside
+    // it go on with no indentation of its own, taking that one for its own.
+    bool after_footnote_indent = false;
     for (Container& container : containers_) {
       const std::string_view rest = line.substr(position);
-      if (container.quote) {
+      if (container.kind == Container::Kind::kQuote) {
         const std::size_t end = knowledge::quote_marker_end(rest);
         if (end == knowledge::kNoMatch) break;
         position += end;
+        after_footnote_indent = false;
       } else if (knowledge::is_blank(rest)) {
         container.blank_line_after = container.blank_so_far;
+      } else if (container.kind == Container::Kind::kFootnote && after_footnote_indent && rest.front() != ' ' &&
+                 rest.front() != '\t') {
+        // Taken as it stands.
       } else {
         if (container.blank_line_after || leading_indent(rest).columns < container.indent) break;
         container.blank_so_far = false;
         position += indent_bytes(rest, container.indent);
+        after_footnote_indent = container.kind == Container::Kind::kFootnote;
       }
       ++matched;
     }
@@ -218,7 +228,7 @@ class DocumentParser {
       std::string_view label;
       std::size_t end = knowledge::quote_marker_end(rest);
       if (end != knowledge::kNoMatch) {
-        container.quote = true;
+        container.kind = Container::Kind::kQuote;
       } else if (end = knowledge::list_item_content_offset(rest, interrupting); end != knowledge::kNoMatch) {
         container.blank_so_far = knowledge::is_blank(rest.substr(end));
         container.indent = column_width(rest.substr(0, end));
@@ -226,9 +236,10 @@ class DocumentParser {
         if (container.blank_so_far && (end == 0 || (rest[end - 1] != ' ' && rest[end - 1] != '\t'))) {
           ++container.indent;
         }
-      } else if (end = knowledge::footnote_definition_content(rest, label); end != knowledge::kNoMatch) {
+      } else if (end = footnote_opening(rest, label); end != knowledge::kNoMatch) {
         // Whatever the label's width, the definition's later lines are
         // indented by four columns.
+        container.kind = Container::Kind::kFootnote;
         container.indent = kFootnoteIndent;
         container.footnote = define_footnote(label);
       } else {
@@ -239,6 +250,14 @@ class DocumentParser {
       position += end;
       opened = true;
     }
+  }
+
+  // Where the footnote definition that `rest` opens has its text, as
+  // footnote_definition_content answers; most lines start with their text
+  // and are turned away at once.
+  static std::size_t footnote_opening(std::string_view rest, std::string_view& label) {
+    if (rest.empty() || (rest.front() != '[' && rest.front() != ' ')) return knowledge::kNoMatch;
+    return knowledge::footnote_definition_content(rest, label);
   }
 
   // A line inside fenced code or an HTML block: no heading, no link.
@@ -278,7 +297,7 @@ class DocumentParser {
     std::string_view label;
     if (knowledge::is_blank(rest) || knowledge::quote_marker_end(rest) != knowledge::kNoMatch ||
         knowledge::list_item_content_offset(rest, false) != knowledge::kNoMatch ||
-        knowledge::footnote_definition_content(rest, label) != knowledge::kNoMatch ||
+        footnote_opening(rest, label) != knowledge::kNoMatch ||
         starts_block(rest, Leaf::kParagraph)) {
       return false;
     }

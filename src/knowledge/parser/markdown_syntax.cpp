@@ -430,8 +430,9 @@ std::size_t match_link_tail(std::string_view text, std::size_t open) {
       } else if (c == ')') {
         if (depth == 0) break;
         --depth;
-      } else if (c == ' ' || (c != '\0' && is_ascii_control(c))) {
-        // The reader takes U+0000 for U+FFFD, which is no control character.
+      } else if (static_cast<unsigned char>(c - 1) < ' ' || c == 0x7f) {
+        // A space or a control character other than U+0000, which the
+        // reader takes for U+FFFD.
         break;
       }
     }
@@ -704,13 +705,14 @@ class DefinitionReader {
 
   // "[", at most 999 characters (counted as UTF-16 code units, as the
   // reader counts them) with no unescaped bracket and one that is not
-  // blank, "]". A label that starts with "^" is a footnote's.
+  // blank, "]". A label may start with "^" where it is no footnote's, as
+  // in "[^a b]", which holds a blank.
   std::size_t match_label(std::size_t at) const {
     std::size_t size = 0;
     bool seen = false;
     for (std::size_t i = at + 1; i < text_.size(); ++i) {
       const char c = text_[i];
-      if (c == '[' || (c == '^' && size == 0)) return kNoMatch;
+      if (c == '[') return kNoMatch;
       if (c == ']') return seen && size <= kMaxLabelSize ? i + 1 : kNoMatch;
       if (is_line_ending(c)) continue;
       if (size > kMaxLabelSize) return kNoMatch;
@@ -892,8 +894,18 @@ bool is_table_header_row(std::string_view row) {
 }
 
 bool is_table_delimiter_row(std::string_view row) {
-  // Without a bar, an alignment colon tells the row from a setext underline.
-  if (row.find_first_of("|:") == std::string_view::npos) return false;
+  // Only bars, colons, dashes and blanks; without a bar, an alignment colon
+  // tells the row from a setext underline. Most lines fail at their first
+  // character.
+  bool bar_or_colon = false;
+  for (const char c : skip_leading_whitespace(row)) {
+    if (c == '|' || c == ':') {
+      bar_or_colon = true;
+    } else if (c != '-' && !is_space_or_tab(c)) {
+      return false;
+    }
+  }
+  if (!bar_or_colon) return false;
   bool valid = true;
   for_each_table_cell(row, [&](std::string_view cell) {
     cell = skip_leading_whitespace(cell);

@@ -388,6 +388,9 @@ INSTANTIATE_TEST_SUITE_P(
         PageShapeCase{"CallInAnImageDescription", "![a[^1]](p.png)\n\n[^1]: [[A]]", {}},
         PageShapeCase{"CallInACellPastTheHeader", "| a |\n| - |\n| b | [^1] |\n\n[^1]: [[A]]", {}},
         PageShapeCase{"NestedDefinitionHoldsItsText", "x [^1]\n\n[^1]: [^2]: [[A]]\n\n[^2]: [[B]]", {}},
+        // The reader lets a definition go on with the indentation of the
+        // one right around it.
+        PageShapeCase{"NestedDefinitionTakesItsParentsIndent", "x[^2]\n\n[^1]: a\n\n    [^2]: b\n\n    [[A]]", {{"A", 7}}},
         PageShapeCase{"IndentedByThree", "   [^1]: [[A]]", {}},
         PageShapeCase{"InAQuoteAfterItsCall", "> x[^1]\n[^1]: [[A]]\n\n[^2]: - [[C]]", {{"A", 2}}}),
     [](const auto& info) { return std::string(info.param.name); });

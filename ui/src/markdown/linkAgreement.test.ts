@@ -333,6 +333,7 @@ const TRICKY: Array<[string, string]> = [
   ['footnote calls that show nothing', '![a[^1]](p.png) `[^2]` <!-- [^3] -->\n\n[^1]: [[A]]\n[^2]: [[B]]\n[^3]: [[C]]'],
   ['footnote in containers', '> a[^1]\n>\n> [^1]: [[A]]\n>     [[B]]\n\n- [^2]: [[C]]\n\n      [[D]]'],
   ['lazy line of a footnote', 'a[^1]\n\n[^1]: b\n[[A]]\n\n[[B]]'],
+  ['footnote nested in a footnote', 'x[^2]\n\n[^1]: a\n\n    [^2]: b\n\n    [[A]]\n\n\t[[B]]\n\n      [[C]]\n\n> [^3]: [^4]: c\n>\n>     [[D]] [^3]'],
   ['byte-order mark before indented code', '\ufeff    [[Note]]'],
   ['byte-order mark before maths', '\ufeff$$\n$$\n[[Note]]'],
   ['byte-order mark before a footnote', '\ufeff[^1]: [[Note]]\n\n[[After]]'],
