@@ -165,7 +165,7 @@ class DocumentParser {
     const bool closing = matched < containers_.size();
     if (closing) {
       close_leaf();
-      containers_.resize(matched);
+      keep_containers(matched);
       // Indented code ends with its containers, and holds the next line to
       // nothing.
       after_indented_code_ = false;
@@ -188,33 +188,61 @@ class DocumentParser {
 
   // How many open containers the line continues; `position` moves past
   // their markers. The items it continues note whether it is blank.
+  //
+  // Containers that go on without taking anything of the line are passed
+  // a run at a time, so that a line costs what it holds and not the depth
+  // of the containers around it.
   std::size_t match_containers(std::string_view line, std::size_t& position) {
-    std::size_t matched = 0;
     // Whether the container just continued is a footnote definition that
     // took its indentation: the page's reader lets a definition right inside
     // it go on with no indentation of its own, taking that one for its own.
     bool after_footnote_indent = false;
-    for (Container& container : containers_) {
+    std::size_t matched = 0;
+    while (matched < containers_.size()) {
+      Container& container = containers_[matched];
       const std::string_view rest = line.substr(position);
       if (container.kind == Container::Kind::kQuote) {
         const std::size_t end = knowledge::quote_marker_end(rest);
         if (end == knowledge::kNoMatch) break;
         position += end;
         after_footnote_indent = false;
+        ++matched;
       } else if (knowledge::is_blank(rest)) {
-        container.blank_line_after = container.blank_so_far;
+        // Every container up to the next block quote goes on. An item still
+        // waiting for its first text is always the innermost container.
+        matched = next_container(quotes_, matched);
+        if (matched == containers_.size()) containers_.back().blank_line_after = containers_.back().blank_so_far;
       } else if (container.kind == Container::Kind::kFootnote && after_footnote_indent && rest.front() != ' ' &&
                  rest.front() != '\t') {
-        // Taken as it stands.
+        matched = next_container(non_footnotes_, matched);
       } else {
         if (container.blank_line_after || leading_indent(rest).columns < container.indent) break;
         container.blank_so_far = false;
         position += indent_bytes(rest, container.indent);
         after_footnote_indent = container.kind == Container::Kind::kFootnote;
+        ++matched;
       }
-      ++matched;
     }
     return matched;
+  }
+
+  // The first of `indices` at or after `from`, or the number of containers.
+  std::size_t next_container(const std::vector<std::size_t>& indices, std::size_t from) const {
+    const auto found = std::lower_bound(indices.begin(), indices.end(), from);
+    return found == indices.end() ? containers_.size() : *found;
+  }
+
+  void push_container(const Container& container) {
+    const std::size_t index = containers_.size();
+    if (container.kind == Container::Kind::kQuote) quotes_.push_back(index);
+    if (container.kind != Container::Kind::kFootnote) non_footnotes_.push_back(index);
+    containers_.push_back(container);
+  }
+
+  void keep_containers(std::size_t count) {
+    containers_.resize(count);
+    while (!quotes_.empty() && quotes_.back() >= count) quotes_.pop_back();
+    while (!non_footnotes_.empty() && non_footnotes_.back() >= count) non_footnotes_.pop_back();
   }
 
   // Opens the block quotes, list items and footnote definitions that start
@@ -246,7 +274,7 @@ class DocumentParser {
         return opened;
       }
       close_leaf();
-      containers_.push_back(container);
+      push_container(container);
       position += end;
       opened = true;
     }
@@ -533,6 +561,10 @@ class DocumentParser {
   }
 
   std::vector<Container> containers_;
+  // Where the block quotes stand among them, and the containers that are
+  // no footnote definitions, in order.
+  std::vector<std::size_t> quotes_;
+  std::vector<std::size_t> non_footnotes_;
   // The line being read, as its blocks read it from the text.
   std::string_view body_;
   // The line being read, its leading tabs expanded, and how long the

@@ -479,6 +479,17 @@ TEST(MarkdownParserRobustness, LongLinesOfUnclosedConstructsStayLinear) {
   EXPECT_EQ(refs_of(repeated("- ", 20'000) + "[[Deep]]"), (std::vector<Ref>{{"Deep", none, none}}));
 }
 
+TEST(MarkdownParserRobustness, LinesUnderDeepContainersCostWhatTheyHold) {
+  // Blank lines, and lines that nested footnote definitions take whole,
+  // go on through every container; passed one by one, the containers
+  // would make each of these texts take minutes.
+  const std::string footnotes = repeated("[^a]: ", 100'000) + "x\n";
+  EXPECT_EQ(refs_of(footnotes + repeated("    y\n", 100'000) + "\n[[End]]"), (std::vector<Ref>{{"End", none, none}}));
+  EXPECT_EQ(refs_of(footnotes + repeated("\n", 200'000) + "[[End]]"), (std::vector<Ref>{{"End", none, none}}));
+  EXPECT_EQ(refs_of(repeated("- ", 20'000) + "x\n" + repeated("\n", 200'000) + "[[End]]"),
+            (std::vector<Ref>{{"End", none, none}}));
+}
+
 // A link found beside a deep run of unclosed brackets, with its kind and line.
 struct Found {
   ReferenceKind kind;
