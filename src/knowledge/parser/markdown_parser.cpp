@@ -252,7 +252,6 @@ class DocumentParser {
     for (;;) {
       const std::string_view rest = line.substr(position);
       Container container;
-      container.footnote = current_footnote();
       std::string_view label;
       std::size_t end = knowledge::quote_marker_end(rest);
       if (end != knowledge::kNoMatch) {
@@ -269,10 +268,10 @@ class DocumentParser {
         // indented by four columns.
         container.kind = Container::Kind::kFootnote;
         container.indent = kFootnoteIndent;
-        container.footnote = define_footnote(label);
       } else {
         return opened;
       }
+      container.footnote = container.kind == Container::Kind::kFootnote ? define_footnote(label) : current_footnote();
       close_leaf();
       push_container(container);
       position += end;
