@@ -647,7 +647,8 @@ std::size_t block_prefix_end(std::string_view line) {
       continue;
     }
     if (line[i] == '[') {
-      const std::size_t label_end = i + 1 < line.size() && line[i + 1] == '^' ? footnote_label_end(line, i + 1) : kNoMatch;
+      if (i + 1 >= line.size() || line[i + 1] != '^') return i;
+      const std::size_t label_end = footnote_label_end(line, i + 1);
       if (label_end == kNoMatch || label_end >= line.size() || line[label_end] != ':') return i;
       i = label_end + 1;
       continue;

@@ -116,8 +116,9 @@ bool is_thematic_break(std::string_view content);
 // the paragraph a heading and ends it.
 bool is_setext_underline(std::string_view content);
 // Where the block-quote markers, list-item markers, footnote definition
-// labels and blanks that begin a line end: the part of a line where a tab stands for the spaces up to the
-// next multiple of four columns, counted from the line's start.
+// labels and blanks that begin a line end: the part of a line where a tab
+// stands for the spaces up to the next multiple of four columns, counted
+// from the line's start.
 std::size_t block_prefix_end(std::string_view line);
 // Where the link reference definitions that begin a paragraph's text (its
 // lines joined by line feeds) end, and its inline text begins; 0 when it
