@@ -497,6 +497,14 @@ void bench_parser(const std::vector<std::string>& documents) {
   report("lines ended by lone CRs", repeat("a line of words\r", kLine), letters);
   report("repeated link definitions", repeat("[a]: /u 'title'\n", kLine), letters);
   report("definition title left open", "[a]: /u 'open\n" + repeat("more words [[a]\n", kLine), letters);
+  report("footnote calls '[^a] '", repeat("x[^a] ", kLine), letters);
+  std::string footnotes;
+  for (std::size_t n = 0; footnotes.size() < kLine; ++n) {
+    const std::string label = std::to_string(n);
+    footnotes += "x[^" + label + "] [[a]]\n\n[^" + label + "]: [[b]] [^" + std::to_string(n / 2) + "]\n\n    [[c]]\n\n";
+  }
+  report("footnotes calling footnotes", footnotes, letters);
+  report("nested footnote definitions", repeat("[^a]: ", kLine) + "[[x]]", letters);
 }
 
 }  // namespace

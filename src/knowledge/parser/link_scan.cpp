@@ -1,5 +1,6 @@
 #include "knowledge/parser/link_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@ namespace orvane::knowledge {
 namespace {
 
 constexpr std::size_t kContextScalars = 240;
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 std::optional<std::string> non_empty_trimmed(std::string_view text) {
   text = trim(text);
@@ -105,6 +107,11 @@ class WikiLinkMatcher {
 struct Found {
   std::size_t position = 0;
   ParsedReference reference;
+};
+
+struct FootnoteCall {
+  std::size_t position = 0;
+  std::string_view label;
 };
 
 // An unmatched "[" or "![" that a later "]" may close into a link or image.
@@ -212,6 +219,10 @@ class InlineScanner {
     return std::move(found_);
   }
 
+  // The labels of the footnote calls the scan found where the page shows
+  // them, as written; views into the text.
+  const std::vector<FootnoteCall>& footnote_calls() const { return calls_; }
+
  private:
   // Reads the construct at `i` and answers where the scan goes on, in the
   // order a CommonMark reader tries them: escapes, code and maths spans,
@@ -264,6 +275,14 @@ class InlineScanner {
       }
       return end;
     }
+    // "[^label]" calls a footnote when the label has a definition, which
+    // may stand further on; whether it has is settled once the whole text
+    // is read. A call holds no bracket, so it is read on as one too.
+    if (bracket + 1 < text_.size() && text_[bracket + 1] == '^') {
+      if (const std::size_t end = footnote_label_end(text_, bracket + 1); end != kNoMatch) {
+        calls_.push_back(FootnoteCall{i, text_.substr(bracket + 2, end - 1 - (bracket + 2))});
+      }
+    }
     openers_.push(Opener{i, image, found_.size()});
     return bracket + 1;
   }
@@ -271,19 +290,24 @@ class InlineScanner {
   std::size_t close_bracket(std::size_t i) {
     if (openers_.empty()) return i + 1;
     const Opener opener = openers_.pop();
-    // A link cannot hold a link: once one closes, the brackets before it stay text.
-    if (openers_.size() < active_floor_) {
-      active_floor_ = openers_.size();
-      return i + 1;
-    }
+    // A link cannot hold a link: once one closes, the link brackets before
+    // it stay text. An image's may still close around it.
+    const bool inactive = !opener.image && openers_.size() < active_floor_;
+    active_floor_ = std::min(active_floor_, openers_.size());
+    if (inactive) return i + 1;
     const bool followed_by_paren = i + 1 < text_.size() && text_[i + 1] == '(';
     if (!followed_by_paren) return i + 1;
     if (!opener.image) record_markdown_link(opener, i);
     const std::size_t end = match_link_tail(text_, i + 1);
     if (end == kNoMatch) return i + 1;
-    // The page shows no chip inside a link's text or an image's description.
+    // The page shows no chip inside a link's text or an image's description,
+    // and nothing of an image's description at all.
     drop_wiki_links_from(opener.first_found);
-    if (!opener.image) active_floor_ = openers_.size();
+    if (opener.image) {
+      while (!calls_.empty() && calls_.back().position > opener.position) calls_.pop_back();
+    } else {
+      active_floor_ = openers_.size();
+    }
     return end;
   }
 
@@ -320,6 +344,7 @@ class InlineScanner {
   ForwardSearch close_paren_;
   ForwardSearch line_feed_;
   std::vector<Found> found_;
+  std::vector<FootnoteCall> calls_;
   OpenerStack openers_;
   std::size_t active_floor_ = 0;
 };
@@ -403,6 +428,11 @@ std::optional<ParsedReference> read_wiki_link(std::string_view written) {
   inner.reserve(written.size());
   for (std::size_t i = 0; i < written.size(); ++i) {
     if (written[i] == '\\' && i + 1 < written.size() && written[i + 1] == '|') continue;
+    // The page's reader reads U+0000 as U+FFFD, and names the link so.
+    if (written[i] == '\0') {
+      inner += kReplacementCharacter;
+      continue;
+    }
     inner += written[i];
   }
   ParsedReference reference;
@@ -420,9 +450,12 @@ std::optional<ParsedReference> read_wiki_link(std::string_view written) {
   return reference;
 }
 
-void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& out, std::size_t from) {
+void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& references,
+                       std::vector<std::string>& footnote_calls, std::size_t from) {
   if (inline_text.empty()) return;
-  std::vector<Found> found = InlineScanner(inline_text.text()).scan(from);
+  InlineScanner scanner(inline_text.text());
+  std::vector<Found> found = scanner.scan(from);
+  for (const FootnoteCall& call : scanner.footnote_calls()) footnote_calls.push_back(footnote_key(call.label));
   inline_text.rewind();
   std::size_t context_line = kNoMatch;
   std::string context;
@@ -434,7 +467,7 @@ void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& ou
     }
     item.reference.context = context;
     item.reference.line = line.number;
-    out.push_back(std::move(item.reference));
+    references.push_back(std::move(item.reference));
   }
 }
 

@@ -57,10 +57,12 @@ class InlineText {
   std::size_t next_record_ = 0;
 };
 
-// Appends the references of `inline_text` from byte `from` on to `out`,
-// left to right. Linear in the text's length: every search only moves
-// forward.
-void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& out, std::size_t from = 0);
+// Appends the references of `inline_text` from byte `from` on to
+// `references`, left to right, and the footnotes it calls where the page
+// shows them, by footnote_key, to `footnote_calls`, whether or not they are
+// defined. Linear in the text's length: every search only moves forward.
+void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& references,
+                       std::vector<std::string>& footnote_calls, std::size_t from = 0);
 
 // The context of a line: trimmed, cut after 240 characters.
 std::string_view line_context(std::string_view line);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "knowledge/parser/link_scan.h"
@@ -51,12 +53,13 @@ class SlugCounter {
 };
 
 // Where the end of an HTML block of kinds 1 to 5 is looked for on its first
-// line: past the marker that opened it.
+// line. The page's reader reads the marker's own dashes or question mark as
+// part of the end, so "<!-->", "<!--->" and "<?>" end where they stand.
 std::size_t html_end_search_start(int kind, std::string_view content) {
   const std::size_t open = content.find('<');
   switch (kind) {
-    case 2:
-      return open + 4;
+    case 3:
+      return open + 1;
     case 5:
       return open + 9;
     default:
@@ -70,16 +73,21 @@ struct ParagraphLine {
   std::string_view source;
 };
 
-// A block that holds other blocks: a block quote, or a list item whose
-// lines are indented by `indent` columns past its parent's.
+// A block that holds other blocks: a block quote, or a list item or
+// footnote definition whose lines are indented by `indent` columns past its
+// parent's.
 struct Container {
-  bool quote = false;
+  enum class Kind { kQuote, kListItem, kFootnote };
+  Kind kind = Kind::kListItem;
   std::size_t indent = 0;
   // A list item whose first line was blank and that holds nothing yet; and
   // whether a blank line has followed that one, after which the item takes
   // no more lines.
   bool blank_so_far = false;
   bool blank_line_after = false;
+  // The innermost footnote definition that holds the container or is it,
+  // numbered from 1 in the order they open; 0 for none.
+  std::uint32_t footnote = 0;
 };
 
 // The columns of leading spaces and tabs (a tab reaching the next multiple
@@ -128,8 +136,11 @@ std::size_t indent_bytes(std::string_view text, std::size_t columns) {
 // indentation turned into spaces (`line`), for its blocks.
 class DocumentParser {
  public:
-  void parse_line(std::string_view source, std::uint64_t line_number) {
-    const std::string_view line = expand_prefix_tabs(source);
+  // `skipped` bytes at the line's start are no part of its blocks: the
+  // byte-order mark that the page's reader drops.
+  void parse_line(std::string_view source, std::uint64_t line_number, std::size_t skipped = 0) {
+    body_ = source.substr(skipped);
+    const std::string_view line = expand_prefix_tabs(body_);
     std::size_t position = 0;
     const std::size_t matched = match_containers(line, position);
     if (leaf_ == Leaf::kFence || leaf_ == Leaf::kHtml) {
@@ -154,7 +165,7 @@ class DocumentParser {
     const bool closing = matched < containers_.size();
     if (closing) {
       close_leaf();
-      containers_.resize(matched);
+      keep_containers(matched);
       // Indented code ends with its containers, and holds the next line to
       // nothing.
       after_indented_code_ = false;
@@ -168,6 +179,7 @@ class DocumentParser {
 
   ParsedDocument take() {
     close_leaf();
+    drop_hidden_footnotes();
     return std::move(result_);
   }
 
@@ -176,46 +188,103 @@ class DocumentParser {
 
   // How many open containers the line continues; `position` moves past
   // their markers. The items it continues note whether it is blank.
+  //
+  // Containers that go on without taking anything of the line are passed
+  // a run at a time, so that a line costs what it holds and not the depth
+  // of the containers around it.
   std::size_t match_containers(std::string_view line, std::size_t& position) {
+    // Whether the container just continued is a footnote definition that
+    // took its indentation: the page's reader lets a definition right inside
+    // it go on with no indentation of its own, taking that one for its own.
+    bool after_footnote_indent = false;
     std::size_t matched = 0;
-    for (Container& container : containers_) {
+    while (matched < containers_.size()) {
+      Container& container = containers_[matched];
       const std::string_view rest = line.substr(position);
-      if (container.quote) {
+      if (container.kind == Container::Kind::kQuote) {
         const std::size_t end = knowledge::quote_marker_end(rest);
         if (end == knowledge::kNoMatch) break;
         position += end;
+        after_footnote_indent = false;
+        ++matched;
       } else if (knowledge::is_blank(rest)) {
-        container.blank_line_after = container.blank_so_far;
+        // Every container up to the next block quote goes on. An item still
+        // waiting for its first text is always the innermost container.
+        matched = next_container(quotes_, matched);
+        if (matched == containers_.size()) containers_.back().blank_line_after = containers_.back().blank_so_far;
+      } else if (container.kind == Container::Kind::kFootnote && after_footnote_indent && rest.front() != ' ' &&
+                 rest.front() != '\t') {
+        matched = next_container(non_footnotes_, matched);
       } else {
         if (container.blank_line_after || leading_indent(rest).columns < container.indent) break;
         container.blank_so_far = false;
         position += indent_bytes(rest, container.indent);
+        after_footnote_indent = container.kind == Container::Kind::kFootnote;
+        ++matched;
       }
-      ++matched;
     }
     return matched;
   }
 
-  // Opens the block quotes and list items that start the rest of the line.
+  // The first of `indices` at or after `from`, or the number of containers.
+  std::size_t next_container(const std::vector<std::size_t>& indices, std::size_t from) const {
+    const auto found = std::lower_bound(indices.begin(), indices.end(), from);
+    return found == indices.end() ? containers_.size() : *found;
+  }
+
+  void push_container(const Container& container) {
+    const std::size_t index = containers_.size();
+    if (container.kind == Container::Kind::kQuote) quotes_.push_back(index);
+    if (container.kind != Container::Kind::kFootnote) non_footnotes_.push_back(index);
+    containers_.push_back(container);
+  }
+
+  void keep_containers(std::size_t count) {
+    containers_.resize(count);
+    while (!quotes_.empty() && quotes_.back() >= count) quotes_.pop_back();
+    while (!non_footnotes_.empty() && non_footnotes_.back() >= count) non_footnotes_.pop_back();
+  }
+
+  // Opens the block quotes, list items and footnote definitions that start
+  // the rest of the line.
   bool open_containers(std::string_view line, std::size_t& position, bool interrupting) {
     bool opened = false;
     for (;;) {
       const std::string_view rest = line.substr(position);
+      Container container;
+      std::string_view label;
       std::size_t end = knowledge::quote_marker_end(rest);
-      const bool quote = end != knowledge::kNoMatch;
-      if (!quote) {
-        end = knowledge::list_item_content_offset(rest, interrupting);
-        if (end == knowledge::kNoMatch) return opened;
+      if (end != knowledge::kNoMatch) {
+        container.kind = Container::Kind::kQuote;
+      } else if (end = knowledge::list_item_content_offset(rest, interrupting); end != knowledge::kNoMatch) {
+        container.blank_so_far = knowledge::is_blank(rest.substr(end));
+        container.indent = column_width(rest.substr(0, end));
+        // An item with nothing after its marker still takes the column after it.
+        if (container.blank_so_far && (end == 0 || (rest[end - 1] != ' ' && rest[end - 1] != '\t'))) {
+          ++container.indent;
+        }
+      } else if (end = footnote_opening(rest, label); end != knowledge::kNoMatch) {
+        // Whatever the label's width, the definition's later lines are
+        // indented by four columns.
+        container.kind = Container::Kind::kFootnote;
+        container.indent = kFootnoteIndent;
+      } else {
+        return opened;
       }
+      container.footnote = container.kind == Container::Kind::kFootnote ? define_footnote(label) : current_footnote();
       close_leaf();
-      const bool blank_item = !quote && knowledge::is_blank(rest.substr(end));
-      std::size_t indent = quote ? 0 : column_width(rest.substr(0, end));
-      // An item with nothing after its marker still takes the column after it.
-      if (blank_item && (end == 0 || (rest[end - 1] != ' ' && rest[end - 1] != '\t'))) ++indent;
-      containers_.push_back(Container{quote, indent, blank_item, false});
+      push_container(container);
       position += end;
       opened = true;
     }
+  }
+
+  // Where the footnote definition that `rest` opens has its text, as
+  // footnote_definition_content answers; most lines start with their text
+  // and are turned away at once.
+  static std::size_t footnote_opening(std::string_view rest, std::string_view& label) {
+    if (rest.empty() || (rest.front() != '[' && rest.front() != ' ')) return knowledge::kNoMatch;
+    return knowledge::footnote_definition_content(rest, label);
   }
 
   // A line inside fenced code or an HTML block: no heading, no link.
@@ -252,8 +321,10 @@ class DocumentParser {
   // all of the paragraph's containers. Any list item may start here: the
   // paragraph is not the innermost open block of the line's containers.
   bool continues_lazily(std::string_view rest, std::uint64_t line_number, std::string_view line) {
+    std::string_view label;
     if (knowledge::is_blank(rest) || knowledge::quote_marker_end(rest) != knowledge::kNoMatch ||
         knowledge::list_item_content_offset(rest, false) != knowledge::kNoMatch ||
+        footnote_opening(rest, label) != knowledge::kNoMatch ||
         starts_block(rest, Leaf::kParagraph)) {
       return false;
     }
@@ -294,7 +365,7 @@ class DocumentParser {
       flush_paragraph();
       return false;
     }
-    if (knowledge::is_table_delimiter_row(content) &&
+    if (knowledge::is_table_delimiter_row(content) && knowledge::is_table_header_row(last_line_->content) &&
         knowledge::count_table_cells(content) == knowledge::count_table_cells(last_line_->content)) {
       const ParagraphLine header = *last_line_;
       last_line_.reset();
@@ -310,12 +381,14 @@ class DocumentParser {
 
   void start_block(std::string_view line, std::uint64_t line_number, std::string_view content) {
     close_leaf();
+    // A blank line, however far indented, is no code: it leaves the rule for
+    // list items as the line before left it.
+    if (knowledge::is_blank(content)) return;
     // Indented code, like a blank line or a rule, holds no link.
     if (knowledge::is_indented_code(content)) {
       after_indented_code_ = true;
       return;
     }
-    if (knowledge::is_blank(content)) return;
     after_indented_code_ = false;
     if (knowledge::is_thematic_break(content)) return;
     if (const knowledge::Fence fence = knowledge::opening_fence(content); fence.marker != 0) {
@@ -351,13 +424,13 @@ class DocumentParser {
   void scan_one_line(std::string_view content, std::uint64_t line_number, std::string_view line) {
     one_line_.clear();
     one_line_.add_line(content, line_number, line);
-    knowledge::scan_inline_links(one_line_, result_.references);
+    scan_inline(one_line_);
   }
 
   // A paragraph keeps its lines past the line being read, so they are kept
   // as views of the text itself rather than of the line's expanded copy.
   void add_paragraph_line(ParagraphLine line) {
-    line.content = in_source(line.content, line.source);
+    line.content = in_source(line.content);
     if (last_line_) paragraph_.add_line(last_line_->content, last_line_->number, last_line_->source);
     last_line_ = line;
   }
@@ -368,8 +441,7 @@ class DocumentParser {
       last_line_.reset();
     }
     if (!paragraph_.empty()) {
-      const std::size_t text_start = knowledge::link_definitions_end(paragraph_.text());
-      knowledge::scan_inline_links(paragraph_, result_.references, text_start);
+      scan_inline(paragraph_, knowledge::link_definitions_end(paragraph_.text()));
       paragraph_.clear();
     }
     if (leaf_ == Leaf::kParagraph) leaf_ = Leaf::kNone;
@@ -399,10 +471,11 @@ class DocumentParser {
     return expanded_;
   }
 
-  // The same text as `content`, a tail of the line being read, in `source`.
+  // The same text as `content`, a tail of the line being read, in the text.
   // Where it starts inside a tab, it takes the whole tab: leading blanks do
   // not count in a paragraph.
-  std::string_view in_source(std::string_view content, std::string_view source) const {
+  std::string_view in_source(std::string_view content) const {
+    const std::string_view source = body_;
     if (expanded_prefix_ == 0 || content.data() < expanded_.data() ||
         content.data() > expanded_.data() + expanded_.size()) {
       return content;
@@ -423,13 +496,76 @@ class DocumentParser {
     leaf_ = Leaf::kNone;
   }
 
+  // Reads one run of inline text, noting what it holds for the footnote
+  // definition it stands in, if any.
+  void scan_inline(knowledge::InlineText& text, std::size_t from = 0) {
+    const std::size_t first = result_.references.size();
+    knowledge::scan_inline_links(text, result_.references, calls_, from);
+    const std::uint32_t footnote = current_footnote();
+    if (footnote != 0) {
+      for (std::size_t k = first; k < result_.references.size(); ++k) in_footnotes_.push_back({k, footnote});
+    }
+    if (!calls_.empty()) {
+      std::unordered_set<std::string>& called = calls_by_footnote_[footnote];
+      for (std::string& key : calls_) called.insert(std::move(key));
+      calls_.clear();
+    }
+  }
+
+  std::uint32_t current_footnote() const { return containers_.empty() ? 0 : containers_.back().footnote; }
+
+  std::uint32_t define_footnote(std::string_view label) {
+    ++footnote_count_;
+    // The first definition of a label is the one its calls show.
+    first_definitions_.try_emplace(knowledge::footnote_key(label), footnote_count_);
+    return footnote_count_;
+  }
+
+  // The page shows a footnote definition only where a call it shows names
+  // it: from the text outside any definition, or from a definition shown
+  // so. The links of every other definition are dropped.
+  void drop_hidden_footnotes() {
+    if (in_footnotes_.empty()) return;
+    std::vector<bool> shown(footnote_count_ + 1, false);
+    std::vector<std::uint32_t> pending{0};
+    while (!pending.empty()) {
+      const auto calls = calls_by_footnote_.find(pending.back());
+      pending.pop_back();
+      if (calls == calls_by_footnote_.end()) continue;
+      for (const std::string& key : calls->second) {
+        const auto definition = first_definitions_.find(key);
+        if (definition == first_definitions_.end() || shown[definition->second]) continue;
+        shown[definition->second] = true;
+        pending.push_back(definition->second);
+      }
+    }
+    std::vector<ParsedReference>& references = result_.references;
+    std::size_t kept = 0;
+    std::size_t next_owned = 0;
+    for (std::size_t k = 0; k < references.size(); ++k) {
+      if (next_owned < in_footnotes_.size() && in_footnotes_[next_owned].first == k) {
+        if (!shown[in_footnotes_[next_owned++].second]) continue;
+      }
+      if (kept != k) references[kept] = std::move(references[k]);
+      ++kept;
+    }
+    references.resize(kept);
+  }
+
   static constexpr std::size_t kTabStop = 4;
+  static constexpr std::size_t kFootnoteIndent = 4;
 
   static bool may_start_prefix(char c) {
-    return c == ' ' || c == '\t' || c == '>' || c == '-' || c == '+' || c == '*' || (c >= '0' && c <= '9');
+    return c == ' ' || c == '\t' || c == '>' || c == '-' || c == '+' || c == '*' || c == '[' || (c >= '0' && c <= '9');
   }
 
   std::vector<Container> containers_;
+  // Where the block quotes stand among them, and the containers that are
+  // no footnote definitions, in order.
+  std::vector<std::size_t> quotes_;
+  std::vector<std::size_t> non_footnotes_;
+  // The line being read, as its blocks read it from the text.
+  std::string_view body_;
   // The line being read, its leading tabs expanded, and how long the
   // expanded part is there and in the source; 0 when the line has no copy.
   std::string expanded_;
@@ -447,6 +583,15 @@ class DocumentParser {
   knowledge::InlineText one_line_;
   SlugCounter slugs_;
   ParsedDocument result_;
+  // Footnotes: how many definitions have opened; the first of each key;
+  // the references that stand in one (by their place in result_, with
+  // the definition); the keys each definition calls, 0 standing for the
+  // text outside them; and the keys of the run just scanned.
+  std::uint32_t footnote_count_ = 0;
+  std::unordered_map<std::string, std::uint32_t> first_definitions_;
+  std::vector<std::pair<std::size_t, std::uint32_t>> in_footnotes_;
+  std::unordered_map<std::uint32_t, std::unordered_set<std::string>> calls_by_footnote_;
+  std::vector<std::string> calls_;
 };
 
 }  // namespace
@@ -481,6 +626,10 @@ std::string slugify_title(std::string_view title) {
 
 ParsedDocument parse_markdown_knowledge(std::string_view text) {
   DocumentParser parser;
+  // The page's reader drops a byte-order mark that starts the text; the
+  // line keeps it for its context and its stored heading.
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::size_t skipped = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   // A line ends at a line feed, a carriage return, or both together, as the
   // page's reader ends it. Most texts hold no carriage return, or one at
   // the end of every line: the next one is looked for only once passed.
@@ -493,10 +642,11 @@ ParsedDocument parse_markdown_knowledge(std::string_view text) {
     const std::size_t feed = text.substr(0, search_end).find('\n', start);
     const std::size_t end = feed == std::string_view::npos ? next_return : feed;
     if (end == std::string_view::npos) {
-      parser.parse_line(text.substr(start), ++line_number);
+      parser.parse_line(text.substr(start), ++line_number, skipped);
       break;
     }
-    parser.parse_line(text.substr(start, end - start), ++line_number);
+    parser.parse_line(text.substr(start, end - start), ++line_number, skipped);
+    skipped = 0;
     start = end + 1;
     if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }

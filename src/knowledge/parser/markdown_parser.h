@@ -3,13 +3,16 @@
 // text — its ATX headings with anchor slugs, and its wiki links and inline
 // links to ".md" files, each with its line and a line of context.
 //
-// Links are found where the page's CommonMark reader (with GFM tables and
-// dollar maths) would show them: not in fenced or indented code or maths,
-// HTML blocks, link definitions, code or maths spans, raw HTML or autolinks,
-// nor a wiki link inside a link's text or an image's description. So every
-// wiki link the page shows as a chip is a stored reference, and no other.
-// Lines end, and are numbered, as the page's reader ends them: at a line
-// feed, a carriage return, or the two together.
+// Links are found where the page's CommonMark reader (with GFM tables,
+// footnotes and dollar maths) would show them: not in fenced or indented
+// code or maths, HTML blocks, link definitions, code or maths spans, raw
+// HTML or autolinks, nor a wiki link inside a link's text or an image's
+// description, nor in a footnote definition that no call the page shows
+// names. So every wiki link the page shows as a chip is a stored reference,
+// and no other. Lines end, and are numbered, as the page's reader ends them:
+// at a line feed, a carriage return, or the two together. A byte-order mark
+// that starts the text is no part of its blocks, as the page's reader drops
+// it; the first line keeps it for its context and its heading.
 //
 // Pure and total: any text (even ill-formed UTF-8) gives a result, nothing
 // is read or kept between calls, and the result owns all its texts. Runs in

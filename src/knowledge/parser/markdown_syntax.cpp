@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
 #include <unicode/uchar.h>
 
 #include "knowledge/unicode_text.h"
@@ -428,7 +430,9 @@ std::size_t match_link_tail(std::string_view text, std::size_t open) {
       } else if (c == ')') {
         if (depth == 0) break;
         --depth;
-      } else if (c == ' ' || is_ascii_control(c)) {
+      } else if (static_cast<unsigned char>(c - 1) < ' ' || c == 0x7f) {
+        // A space or a control character other than U+0000, which the
+        // reader takes for U+FFFD.
         break;
       }
     }
@@ -454,6 +458,22 @@ std::size_t match_link_tail(std::string_view text, std::size_t open) {
   }
   return i < text.size() && text[i] == ')' ? i + 1 : kNoMatch;
 }
+
+namespace {
+
+// Whether a line of a CDATA block holds its end, as the page's reader finds
+// it: a ">" after a run of "]" of even length. After an odd run, as in
+// "]]]>", the reader has gone back to looking for the first "]".
+bool ends_character_data(std::string_view text) {
+  std::size_t run = 0;
+  for (const char c : text) {
+    if (c == '>' && run >= 2 && run % 2 == 0) return true;
+    run = c == ']' ? run + 1 : 0;
+  }
+  return false;
+}
+
+}  // namespace
 
 int html_block_start(std::string_view content, bool interrupts_paragraph) {
   std::size_t indent = 0;
@@ -497,7 +517,7 @@ bool html_block_ends(int kind, std::string_view content, std::size_t from) {
     case 4:
       return rest.find('>') != std::string_view::npos;
     case 5:
-      return rest.find("]]>") != std::string_view::npos;
+      return ends_character_data(rest);
     default:
       return false;
   }
@@ -626,6 +646,13 @@ std::size_t block_prefix_end(std::string_view line) {
       ++i;
       continue;
     }
+    if (line[i] == '[') {
+      if (i + 1 >= line.size() || line[i + 1] != '^') return i;
+      const std::size_t label_end = footnote_label_end(line, i + 1);
+      if (label_end == kNoMatch || label_end >= line.size() || line[label_end] != ':') return i;
+      i = label_end + 1;
+      continue;
+    }
     std::size_t marker_end = i;
     if (line[i] == '-' || line[i] == '+' || line[i] == '*') {
       marker_end = i + 1;
@@ -679,13 +706,14 @@ class DefinitionReader {
 
   // "[", at most 999 characters (counted as UTF-16 code units, as the
   // reader counts them) with no unescaped bracket and one that is not
-  // blank, "]". A label that starts with "^" is a footnote's.
+  // blank, "]". A label may start with "^" where it is no footnote's, as
+  // in "[^a b]", which holds a blank.
   std::size_t match_label(std::size_t at) const {
     std::size_t size = 0;
     bool seen = false;
     for (std::size_t i = at + 1; i < text_.size(); ++i) {
       const char c = text_[i];
-      if (c == '[' || (c == '^' && size == 0)) return kNoMatch;
+      if (c == '[') return kNoMatch;
       if (c == ']') return seen && size <= kMaxLabelSize ? i + 1 : kNoMatch;
       if (is_line_ending(c)) continue;
       if (size > kMaxLabelSize) return kNoMatch;
@@ -767,6 +795,54 @@ std::size_t link_definitions_end(std::string_view paragraph) {
   }
 }
 
+std::size_t footnote_label_end(std::string_view text, std::size_t caret) {
+  static constexpr std::size_t kMaxLabelSize = 999;
+  std::size_t size = 0;
+  for (std::size_t i = caret + 1; i < text.size(); ++i) {
+    if (size > kMaxLabelSize) return kNoMatch;
+    const char c = text[i];
+    if (c == ']') return i > caret + 1 ? i + 1 : kNoMatch;
+    if (c == '[' || is_tag_whitespace(c)) return kNoMatch;
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xc0) != 0x80) size += byte >= 0xf0 ? 2 : 1;
+    if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '[' || text[i + 1] == ']' || text[i + 1] == '\\')) {
+      ++i;
+      ++size;
+    }
+  }
+  return kNoMatch;
+}
+
+std::size_t footnote_definition_content(std::string_view content, std::string_view& label) {
+  std::size_t i = 0;
+  while (i < content.size() && i < 3 && content[i] == ' ') ++i;
+  if (i + 1 >= content.size() || content[i] != '[' || content[i + 1] != '^') return kNoMatch;
+  const std::size_t label_end = footnote_label_end(content, i + 1);
+  if (label_end == kNoMatch || label_end >= content.size() || content[label_end] != ':') return kNoMatch;
+  label = content.substr(i + 2, label_end - 1 - (i + 2));
+  std::size_t text = label_end + 1;
+  while (text < content.size() && is_space_or_tab(content[text])) ++text;
+  return text;
+}
+
+std::string footnote_key(std::string_view label) {
+  std::string key;
+  key.reserve(label.size());
+  if (std::all_of(label.begin(), label.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    for (const char c : label) key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    return key;
+  }
+  const std::string lowered = lowercase_text(label);
+  icu::StringByteSink<std::string> sink(&key, static_cast<int32_t>(lowered.size()));
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToUpper("", 0, icu::StringPiece(lowered.data(), static_cast<int32_t>(lowered.size())), sink,
+                            nullptr, status);
+  // The mapping fails only when memory runs out; the lowered label then
+  // still matches itself.
+  if (U_FAILURE(status)) key = lowered;
+  return key;
+}
+
 std::size_t list_item_content_offset(std::string_view content, bool interrupts_paragraph) {
   if (is_thematic_break(content)) return kNoMatch;
   std::size_t i = 0;
@@ -812,8 +888,25 @@ std::size_t count_table_cells(std::string_view row) {
   return cells;
 }
 
+bool is_table_header_row(std::string_view row) {
+  row = skip_leading_whitespace(row);
+  while (!row.empty() && is_space_or_tab(row.back())) row.remove_suffix(1);
+  return row != "|";
+}
+
 bool is_table_delimiter_row(std::string_view row) {
-  if (row.find('|') == std::string_view::npos) return false;
+  // Only bars, colons, dashes and blanks; without a bar, an alignment colon
+  // tells the row from a setext underline. Most lines fail at their first
+  // character.
+  bool bar_or_colon = false;
+  for (const char c : skip_leading_whitespace(row)) {
+    if (c == '|' || c == ':') {
+      bar_or_colon = true;
+    } else if (c != '-' && !is_space_or_tab(c)) {
+      return false;
+    }
+  }
+  if (!bar_or_colon) return false;
   bool valid = true;
   for_each_table_cell(row, [&](std::string_view cell) {
     cell = skip_leading_whitespace(cell);

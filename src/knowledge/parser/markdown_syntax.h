@@ -115,9 +115,10 @@ bool is_thematic_break(std::string_view content);
 // A run of "=" or of "-" with blanks after it: under a paragraph, it makes
 // the paragraph a heading and ends it.
 bool is_setext_underline(std::string_view content);
-// Where the block-quote markers, list-item markers and blanks that begin a
-// line end: the part of a line where a tab stands for the spaces up to the
-// next multiple of four columns, counted from the line's start.
+// Where the block-quote markers, list-item markers, footnote definition
+// labels and blanks that begin a line end: the part of a line where a tab
+// stands for the spaces up to the next multiple of four columns, counted
+// from the line's start.
 std::size_t block_prefix_end(std::string_view line);
 // Where the link reference definitions that begin a paragraph's text (its
 // lines joined by line feeds) end, and its inline text begins; 0 when it
@@ -129,12 +130,28 @@ std::size_t link_definitions_end(std::string_view paragraph);
 // starts, or kNoMatch. An item that interrupts a paragraph must hold text,
 // and if ordered must start at 1.
 std::size_t list_item_content_offset(std::string_view content, bool interrupts_paragraph);
+// A footnote's label, from the "^" at `caret`: up to 999 characters
+// (counted as UTF-16 code units, as the page's reader counts them), none of
+// them a blank, a line ending or an unescaped "[", then "]". Where it ends,
+// past the "]", or kNoMatch.
+std::size_t footnote_label_end(std::string_view text, std::size_t caret);
+// Where the text of the footnote definition that `content` opens starts:
+// up to three spaces, "[^", its label, "]:", then every blank, so that its
+// first line holds no indented code. kNoMatch when none opens; `label` is
+// then left as it was.
+std::size_t footnote_definition_content(std::string_view content, std::string_view& label);
+// The key under which the page's reader matches a footnote call with its
+// definition: the label lower-cased, then upper-cased.
+std::string footnote_key(std::string_view label);
 // Where the text after a block-quote marker (up to three spaces, ">", one
 // optional space) starts, or kNoMatch.
 std::size_t quote_marker_end(std::string_view content);
 // The cells of a GFM table row, split at the bars that no backslash escapes.
 std::size_t count_table_cells(std::string_view row);
-// A delimiter row ("| --- | :-: |"); its cell count is count_table_cells.
+// Whether a paragraph's last line may head a table: any but a lone bar.
+bool is_table_header_row(std::string_view row);
+// A delimiter row ("| --- | :-: |", or "-:" for one column); its cell count
+// is count_table_cells.
 bool is_table_delimiter_row(std::string_view row);
 
 std::string_view trim_table_row(std::string_view row);

@@ -361,6 +361,68 @@ INSTANTIATE_TEST_SUITE_P(
         PageShapeCase{"AfterAnEmptyItemInAQuote", "> -\n\na|b\n-|-\n`c|[[L]]`", {{"L", 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+INSTANTIATE_TEST_SUITE_P(
+    OneColumnTables, PageShapeTest,
+    ::testing::Values(
+        // An alignment colon makes a delimiter row without a bar, and a lone
+        // bar heads no table.
+        PageShapeCase{"DelimiterRowWithoutBars", "a\n-:\n[[b|c]]", {}},
+        PageShapeCase{"LoneBarIsNoHeader", "|\n-|\n[[a|b]]", {{"a", 3}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Footnotes, PageShapeTest,
+    ::testing::Values(
+        // The page shows a definition only where a call it shows names it,
+        // its later lines indented by four columns or lazy, and the first
+        // definition of a label only.
+        PageShapeCase{"NeverCalled", "[^1]: [[Note]]", {}},
+        PageShapeCase{"SecondParagraphOfACalledOne", "x[^1]\n\n[^1]: First.\n\n    [[Note]] in the second paragraph.",
+                      {{"Note", 5}}},
+        PageShapeCase{"CodeInACalledOne", "x[^1]\n\n[^1]: a\n\n        [[A]]\n\n    [[B]]", {{"B", 7}}},
+        PageShapeCase{"DefinitionEndsAParagraph", "`[[Note]]\n[^1]: `", {{"Note", 1}}},
+        PageShapeCase{"LazyLineOfAnUncalledOne", "[^1]: b\n[[A]]\n\nx", {}},
+        PageShapeCase{"CalledFromACalledOne", "a[^x]\n\n[^X]: b[^y] [[A]]\n[^y]: [[B]]\n[^z]: [[C]]", {{"A", 3}, {"B", 4}}},
+        PageShapeCase{"OnlyTheFirstDefinitionOfALabel", "x[^a]\n\n[^a]: [[A]]\n\n[^A]: [[B]]", {{"A", 3}}},
+        PageShapeCase{"LabelsMatchAsTheirCasesFold", "x[^SS]\n\n[^\u00DF]: [[A]]\n\n[^ss]: [[B]]", {{"A", 3}}},
+        PageShapeCase{"CallInAnImageDescription", "![a[^1]](p.png)\n\n[^1]: [[A]]", {}},
+        PageShapeCase{"CallInACellPastTheHeader", "| a |\n| - |\n| b | [^1] |\n\n[^1]: [[A]]", {}},
+        PageShapeCase{"NestedDefinitionHoldsItsText", "x [^1]\n\n[^1]: [^2]: [[A]]\n\n[^2]: [[B]]", {}},
+        // The reader lets a definition go on with the indentation of the
+        // one right around it.
+        PageShapeCase{"NestedDefinitionTakesItsParentsIndent", "x[^2]\n\n[^1]: a\n\n    [^2]: b\n\n    [[A]]", {{"A", 7}}},
+        PageShapeCase{"IndentedByThree", "   [^1]: [[A]]", {}},
+        PageShapeCase{"InAQuoteAfterItsCall", "> x[^1]\n[^1]: [[A]]\n\n[^2]: - [[C]]", {{"A", 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteOrderMark, PageShapeTest,
+    ::testing::Values(
+        // The page's reader drops it; lines keep their numbers.
+        PageShapeCase{"BeforeIndentedCode", "\xEF\xBB\xBF    [[Note]]", {}},
+        PageShapeCase{"BeforeMaths", "\xEF\xBB\xBF$$\n$$\n[[Note]]", {{"Note", 3}}},
+        PageShapeCase{"BeforeAFootnote", "\xEF\xBB\xBF[^1]: [[Note]]\n\n[[After]]", {{"After", 3}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    RarerShapes, PageShapeTest,
+    ::testing::Values(
+        // An HTML block's end may take its opening's dashes or question mark;
+        // after an odd run of "]" the reader looks for the first one again.
+        PageShapeCase{"CommentEndingWhereItOpens", "<!-->\n[[a]]", {{"a", 2}}},
+        PageShapeCase{"CommentOfThreeDashes", "<!--->\n[[a]]", {{"a", 2}}},
+        PageShapeCase{"InstructionEndingWhereItOpens", "<?>\n[[a]]", {{"a", 2}}},
+        PageShapeCase{"CharacterDataAfterAnOddRun", "<![CDATA[ x ]]]>\n[[a]]\n\n[[b]]", {}},
+        // U+0000 reads as U+FFFD, in a link's name and in a destination.
+        PageShapeCase{"NulInAWikiLink", "[[\0]]"s, {{"\xEF\xBF\xBD", 1}}},
+        PageShapeCase{"NulAsADestination", "[ [[C]]](\0)"s, {}},
+        // A blank line, however far indented, is no code that would hold
+        // the item back.
+        PageShapeCase{"IndentedBlankLineBeforeAnItemAtZero", "a\n    \n0.     [[b]]", {}},
+        // A link in an image's description leaves the image whole.
+        PageShapeCase{"LinkInAnImageDescription", "![a [[b]] [c](d)](e)", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MarkdownParserContext, IsTheTrimmedLineSharedByItsReferences) {
   const ParsedDocument parsed = parse_markdown_knowledge("  a [[X]] b [x](y.md)  \nnext");
   ASSERT_EQ(parsed.references.size(), 2u);
@@ -415,6 +477,17 @@ TEST(MarkdownParserRobustness, LongLinesOfUnclosedConstructsStayLinear) {
   EXPECT_EQ(refs_of("http://a" + repeated(".", 1'000'000) + " [[End]]"), (std::vector<Ref>{{"End", none, none}}));
   EXPECT_EQ(refs_of(repeated("> ", 20'000) + "[[Deep]]"), (std::vector<Ref>{{"Deep", none, none}}));
   EXPECT_EQ(refs_of(repeated("- ", 20'000) + "[[Deep]]"), (std::vector<Ref>{{"Deep", none, none}}));
+}
+
+TEST(MarkdownParserRobustness, LinesUnderDeepContainersCostWhatTheyHold) {
+  // Blank lines, and lines that nested footnote definitions take whole,
+  // go on through every container; passed one by one, the containers
+  // would make each of these texts take minutes.
+  const std::string footnotes = repeated("[^a]: ", 100'000) + "x\n";
+  EXPECT_EQ(refs_of(footnotes + repeated("    y\n", 100'000) + "\n[[End]]"), (std::vector<Ref>{{"End", none, none}}));
+  EXPECT_EQ(refs_of(footnotes + repeated("\n", 200'000) + "[[End]]"), (std::vector<Ref>{{"End", none, none}}));
+  EXPECT_EQ(refs_of(repeated("- ", 20'000) + "x\n" + repeated("\n", 200'000) + "[[End]]"),
+            (std::vector<Ref>{{"End", none, none}}));
 }
 
 // A link found beside a deep run of unclosed brackets, with its kind and line.

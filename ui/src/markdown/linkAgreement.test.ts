@@ -326,6 +326,23 @@ const TRICKY: Array<[string, string]> = [
   ['table after a setext heading in a quote', '> Title\n> =\n| a | b |\n| - | - |\n| `x | [[L]] ` |'],
   ['no table after a quote opened in a paragraph', 'x\n> -\na|b\n-|-\n`c|[[L]]`'],
   ['blank characters trimmed differently', '[[\ufeffa\ufeff]] [[b\u0085]] [[\ufeff]]'],
+  ['footnote never called', '[^1]: [[Note]]\n\n[^2]: [[Other]]\n[[After]]'],
+  ['called footnote of several paragraphs', 'x[^1]\n\n[^1]: First.\n\n    [[Note]] in the second paragraph.\n\n\t[[Tab]] too\n\n        [[Code]]\n\n[[After]]'],
+  ['footnote definition ends a paragraph', '`[[Note]]\n[^1]: `'],
+  ['footnote called from a footnote', 'a[^x]\n\n[^X]: b[^y] [[A]]\n[^y]: [[B]]\n[^z]: [[C]]\n\n[^x]: [[D]]'],
+  ['footnote calls that show nothing', '![a[^1]](p.png) `[^2]` <!-- [^3] -->\n\n[^1]: [[A]]\n[^2]: [[B]]\n[^3]: [[C]]'],
+  ['footnote in containers', '> a[^1]\n>\n> [^1]: [[A]]\n>     [[B]]\n\n- [^2]: [[C]]\n\n      [[D]]'],
+  ['lazy line of a footnote', 'a[^1]\n\n[^1]: b\n[[A]]\n\n[[B]]'],
+  ['footnote nested in a footnote', 'x[^2]\n\n[^1]: a\n\n    [^2]: b\n\n    [[A]]\n\n\t[[B]]\n\n      [[C]]\n\n> [^3]: [^4]: c\n>\n>     [[D]] [^3]'],
+  ['byte-order mark before indented code', '\ufeff    [[Note]]'],
+  ['byte-order mark before maths', '\ufeff$$\n$$\n[[Note]]'],
+  ['byte-order mark before a footnote', '\ufeff[^1]: [[Note]]\n\n[[After]]'],
+  ['comments and instructions ending where they open', '<!-->\n[[a]]\n\n<!--->\n[[b]]\n\n<?>\n[[c]]'],
+  ['character data ending after an odd run', '<![CDATA[ x ]]]>\n[[a]]\n\n[[b]]'],
+  ['U+0000 in a wiki link and a destination', '[[\u0000]] [ [[C]]](\u0000)'],
+  ['indented blank line before an item at 0', 'a\n    \n0.     [[b]]\n\n[[c]]'],
+  ['one-column tables', 'a\n-:\n[[b|c]]\n\n|\n-|\n[[a|b]]'],
+  ['link inside an image description', '![a [[b]] [c](d)](e)'],
 ];
 
 /** A small seeded generator (mulberry32), so every run tests the same documents. */
@@ -401,6 +418,9 @@ function inlinePiece(random: Random, inTable: boolean): string {
       return random.pick(['*em*', '_em_', '**strong**', '~~gone~~']);
     case 13:
       return random.pick(['&amp;', '&#91;', '&#93;']);
+    case 14:
+      // A footnote call, which shows its definition if there is one.
+      return `${random.pick(['', 'x'])}[^${random.pick(FOOTNOTE_LABELS)}]`;
     default:
       return random.pick(['word', 'text', 'a', 'note', '笔记', '—', '#', '|'].filter((w) => !inTable || w !== '|'));
   }
@@ -482,6 +502,25 @@ function definitionBlock(random: Random): string {
   return random.chance(0.2) ? text.replace(/^/gm, '> ') : text;
 }
 
+/** Footnote labels, matched without regard to case; "a b" is no label. */
+const FOOTNOTE_LABELS = ['1', '2', 'note', 'NOTE', 'a b'];
+
+/**
+ * A footnote definition, called or not: its first paragraph on the label's
+ * line, then perhaps more paragraphs indented by four columns, or lines that
+ * are not, which continue its paragraph lazily or end it.
+ */
+function footnoteBlock(random: Random): string {
+  const lines = [`${random.pick(['', '', ' '])}[^${random.pick(FOOTNOTE_LABELS)}]:${random.pick([' ', ' ', '', '\t', '   '])}${inlineLine(random)}`];
+  const more = random.below(4);
+  for (let i = 0; i < more; i += 1) {
+    if (random.chance(0.6)) lines.push('');
+    const indent = random.pick(['    ', '    ', '\t', '  ', '', '        ']);
+    lines.push(indent + (random.chance(0.2) ? random.pick(['- ', '> ', '```', '$$', '[^2]: ']) : '') + inlineLine(random));
+  }
+  return lines.join('\n');
+}
+
 function setextBlock(random: Random): string {
   return `${inlineLine(random)}\n${random.pick(UNDERLINES)}`;
 }
@@ -522,7 +561,9 @@ function listBlock(random: Random): string {
 }
 
 function block(random: Random): string {
-  switch (random.below(13)) {
+  switch (random.below(14)) {
+    case 13:
+      return footnoteBlock(random);
     case 12:
       return tableAfterContainer(random);
     case 11:
@@ -560,6 +601,8 @@ function generatedDocuments(seed: number, count: number): Array<[string, string]
     // in its own way, a lone CR among them.
     if (random.chance(0.15)) text = text.replace(/\n/g, '\r\n');
     else if (random.chance(0.15)) text = text.replace(/\n/g, () => random.pick(['\n', '\r', '\r\n']));
+    // Some editors save a byte-order mark first.
+    if (random.chance(0.1)) text = `\ufeff${text}`;
     documents.push([`generated document ${n} (seed ${seed})`, text]);
   }
   return documents;
