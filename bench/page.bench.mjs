@@ -11,7 +11,8 @@
 //
 // The shape prose-cr is the prose documents with carriage returns alone for
 // line ends, as some editors still save them; its figures are also set
-// against the same documents' with line feeds.
+// against the same documents' with line feeds, as is the time the page's
+// segment cutter takes over them alone, run in the window's own engine.
 //
 // The shape huge-formula is short notes around one huge formula (20 KB to
 // 80 KB on one line, and a 200 KB `$$` line never closed), and around the
@@ -23,6 +24,7 @@
 //   some shapes.
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
 
 rerunInVirtualDisplay(import.meta.url);
@@ -187,7 +189,7 @@ ${PAGE_TIMING_HELPERS}
     async paintPre(text) {
       const pre = document.createElement('pre');
       // A <pre> breaks lines at line feeds alone; carriage returns would make one line of the document.
-      if (text.includes('\r')) text = text.replace(/\r\n?/g, '\n');
+      if (text.includes('\\r')) text = text.replace(/\\r\\n?/g, '\\n');
       pre.style.cssText = 'position:fixed;inset:48px 220px 24px 260px;overflow:auto;margin:0;background:#fff;z-index:100';
       pre.textContent = text;
       document.body.appendChild(pre);
@@ -224,6 +226,40 @@ const DOCUMENT_FLOOR = `
     const elapsed = performance.now() - started;
     beat.running = false;
     done({ elapsed, read, longest: beat.longest });
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+// The page's segment cutter, built from its source for the window's engine
+// as `window.__segments`. Times cutting a document read through the bridge,
+// in milliseconds, the best of three runs.
+function segmentCutter() {
+  const esbuild = createRequire(import.meta.url)('../ui/node_modules/esbuild');
+  const built = esbuild.buildSync({
+    entryPoints: [new URL('../ui/src/markdown/segments.ts', import.meta.url).pathname],
+    bundle: true,
+    write: false,
+    format: 'iife',
+    globalName: '__segments',
+    target: 'es2021',
+  });
+  // A script run by the driver is a function's body: its `var` is the function's own.
+  return `${built.outputFiles[0].text}\nwindow.__segments = __segments;`;
+}
+
+const TIME_CUTTING = `
+  const done = arguments[arguments.length - 1];
+  const [path] = arguments;
+  (async () => {
+    const { content } = await window.__ORVANE_IPC__.invoke('read_markdown', { relativePath: path });
+    let best = Infinity;
+    for (let run = 0; run < 3; run += 1) {
+      const started = performance.now();
+      let length = 0;
+      for (const segment of window.__segments.splitSegments(content)) length += segment.length;
+      best = Math.min(best, performance.now() - started);
+      if (length !== content.length) throw new Error('the segments do not make the document');
+    }
+    done({ elapsed: best });
   })().catch((error) => done({ error: String(error) }));
 `;
 
@@ -379,6 +415,19 @@ async function benchDocuments(app) {
           const floor = rendered.get(`${label} ${plain}`);
           return `${label}: ${format(time)} / ${format(floor)} (${(time / floor).toFixed(2)}×)`;
         });
+        console.log(`${shape.padEnd(10)}${figures.join('   ')}`);
+      }
+      console.log('');
+      console.log("cutting into segments alone, in the window's engine (floor: the same document with line feeds)");
+      await app.driver.executeScript(segmentCutter());
+      for (const [shape, plain] of returns) {
+        const figures = [];
+        for (const [label, bytes] of SIZES) {
+          if (!rendered.has(`${label} ${shape}`) || !rendered.has(`${label} ${plain}`)) continue;
+          const time = checked(await app.driver.executeAsyncScript(TIME_CUTTING, `${shape}-${bytes}.md`)).elapsed;
+          const floor = checked(await app.driver.executeAsyncScript(TIME_CUTTING, `${plain}-${bytes}.md`)).elapsed;
+          figures.push(`${label}: ${format(time)} / ${format(floor)} (${(time / floor).toFixed(2)}×)`);
+        }
         console.log(`${shape.padEnd(10)}${figures.join('   ')}`);
       }
     }
