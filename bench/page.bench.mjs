@@ -9,10 +9,11 @@
 // window: the same text fetched through the bridge and painted as a plain
 // <pre>.
 //
-// The shape prose-cr is the prose documents with carriage returns alone for
-// line ends, as some editors still save them; its figures are also set
-// against the same documents' with line feeds, as is the time the page's
-// segment cutter takes over them alone, run in the window's own engine.
+// The shapes prose-cr and blocks-cr (short lines) are the prose and blocks
+// documents with carriage returns alone for line ends, as some editors still
+// save them; their figures are also set against the same documents' with
+// line feeds, as is the time the page's segment cutter takes over them
+// alone, run in the window's own engine.
 //
 // The shape huge-formula is short notes around one huge formula (20 KB to
 // 80 KB on one line, and a 200 KB `$$` line never closed), and around the
@@ -69,10 +70,11 @@ const SHAPES = {
   brackets: () => '[['.repeat(50),
   blocks: (words, n) => `${words(10)} ${n}.\n\n- ${words(3)}\n- ${words(2)}\n\n`,
   'prose-cr': (words, n) => SHAPES.prose(words, n),
+  'blocks-cr': (words, n) => SHAPES.blocks(words, n),
 };
 
 /** Shapes whose line feeds are written as carriage returns alone, and the shape they are otherwise. */
-const CARRIAGE_RETURN_SHAPES = { 'prose-cr': 'prose' };
+const CARRIAGE_RETURN_SHAPES = { 'prose-cr': 'prose', 'blocks-cr': 'blocks' };
 
 // Terms of a long derivation, and plain ones that KaTeX sets faster.
 const DERIVATION_TERM = (n) => `\\frac{a_{${n}}}{b_{${n}}^{2}} + \\sqrt{x_{${n}}+1} - \\alpha_{${n}}\\beta^{${n % 7}} + `;
