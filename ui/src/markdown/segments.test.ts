@@ -177,14 +177,17 @@ function generatedNote(seed: number): string {
   while (lines.length < count) {
     const kind = random();
     if (kind < 0.3) lines.push('');
-    else if (kind < 0.45) lines.push(FILLER_LINE);
-    else if (kind < 0.5) lines.push(pick(TAG_LINES));
-    else if (kind < 0.55) lines.push(pick(DELIMITER_ROWS));
-    else if (kind < 0.6) lines.push(pick(COMMENT_LINES));
-    // A line of text, then one that could be a table's head, then a delimiter
-    // row: the reader reads the middle line again once the row is seen.
-    else if (kind < 0.65) lines.push(pick(['text', FILLER_LINE, '> text']), pick([...TAG_LINES, ...LINE_SHAPES]), pick(DELIMITER_ROWS));
-    else lines.push(pick(LINE_SHAPES));
+    else if (kind < 0.5) lines.push(FILLER_LINE);
+    else if (kind < 0.53) lines.push(pick(TAG_LINES));
+    else if (kind < 0.56) lines.push(pick(DELIMITER_ROWS));
+    else if (kind < 0.59) lines.push(pick(COMMENT_LINES));
+    // A line of text, one that could be a table's head, a delimiter row, then
+    // any line and a blank one: the reader reads the head again once the row
+    // is seen, and what it makes of it decides what the line after opens.
+    else if (kind < 0.64) {
+      lines.push(pick(['text', FILLER_LINE, '> text', '- text']), pick(random() < 0.5 ? TAG_LINES : LINE_SHAPES));
+      lines.push(pick(DELIMITER_ROWS), pick(random() < 0.5 ? COMMENT_LINES : LINE_SHAPES), '');
+    } else lines.push(pick(LINE_SHAPES));
   }
   return (random() < 0.1 ? '\uFEFF' : '') + lines.map((line) => line + pick(LINE_ENDS)).join('');
 }
@@ -196,7 +199,7 @@ function isEqual(left: unknown, right: unknown): boolean {
 // ORVANE_SEGMENT_SEEDS=first-last runs other notes, or many more, by hand.
 const [FIRST_SEED, LAST_SEED] = (process.env.ORVANE_SEGMENT_SEEDS ?? '1-200').split('-').map(Number);
 
-describe('splitSegments on generated notes', { timeout: Math.max(60_000, (LAST_SEED - FIRST_SEED) * 1000) }, () => {
+describe('splitSegments on generated notes', { timeout: Math.max(60_000, (LAST_SEED - FIRST_SEED + 1) * 300) }, () => {
   it('reads every note into the blocks it reads into whole', () => {
     const parted: number[] = [];
     let cuts = 0;
