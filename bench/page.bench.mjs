@@ -9,6 +9,12 @@
 // window: the same text fetched through the bridge and painted as a plain
 // <pre>.
 //
+// The shapes prose-cr and blocks-cr (short lines) are the prose and blocks
+// documents with carriage returns alone for line ends, as some editors still
+// save them; their figures are also set against the same documents' with
+// line feeds, as is the time the page's segment cutter takes over them
+// alone, run in the window's own engine.
+//
 // The shape huge-formula is short notes around one huge formula (20 KB to
 // 80 KB on one line, and a 200 KB `$$` line never closed), and around the
 // largest formula still typeset, each timed for its longest main-thread task
@@ -19,6 +25,7 @@
 //   some shapes.
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
 
 rerunInVirtualDisplay(import.meta.url);
@@ -62,7 +69,12 @@ const SHAPES = {
   // One unbroken run of "[[": a single paragraph, with no blank line to cut at.
   brackets: () => '[['.repeat(50),
   blocks: (words, n) => `${words(10)} ${n}.\n\n- ${words(3)}\n- ${words(2)}\n\n`,
+  'prose-cr': (words, n) => SHAPES.prose(words, n),
+  'blocks-cr': (words, n) => SHAPES.blocks(words, n),
 };
+
+/** Shapes whose line feeds are written as carriage returns alone, and the shape they are otherwise. */
+const CARRIAGE_RETURN_SHAPES = { 'prose-cr': 'prose', 'blocks-cr': 'blocks' };
 
 // Terms of a long derivation, and plain ones that KaTeX sets faster.
 const DERIVATION_TERM = (n) => `\\frac{a_{${n}}}{b_{${n}}^{2}} + \\sqrt{x_{${n}}+1} - \\alpha_{${n}}\\beta^{${n % 7}} + `;
@@ -127,7 +139,8 @@ function makeDocument(title, shape, bytes) {
     blocks.push(block);
     length += block.length;
   }
-  return blocks.join('');
+  const document = blocks.join('');
+  return shape in CARRIAGE_RETURN_SHAPES ? document.replaceAll('\n', '\r') : document;
 }
 
 // In-page helpers, installed once. A heartbeat of zero-delay timers gives the
@@ -177,6 +190,8 @@ ${PAGE_TIMING_HELPERS}
     },
     async paintPre(text) {
       const pre = document.createElement('pre');
+      // A <pre> breaks lines at line feeds alone; carriage returns would make one line of the document.
+      if (text.includes('\\r')) text = text.replace(/\\r\\n?/g, '\\n');
       pre.style.cssText = 'position:fixed;inset:48px 220px 24px 260px;overflow:auto;margin:0;background:#fff;z-index:100';
       pre.textContent = text;
       document.body.appendChild(pre);
@@ -213,6 +228,40 @@ const DOCUMENT_FLOOR = `
     const elapsed = performance.now() - started;
     beat.running = false;
     done({ elapsed, read, longest: beat.longest });
+  })().catch((error) => done({ error: String(error) }));
+`;
+
+// The page's segment cutter, built from its source for the window's engine
+// as `window.__segments`. Times cutting a document read through the bridge,
+// in milliseconds, the best of three runs.
+function segmentCutter() {
+  const esbuild = createRequire(import.meta.url)('../ui/node_modules/esbuild');
+  const built = esbuild.buildSync({
+    entryPoints: [new URL('../ui/src/markdown/segments.ts', import.meta.url).pathname],
+    bundle: true,
+    write: false,
+    format: 'iife',
+    globalName: '__segments',
+    target: 'es2021',
+  });
+  // A script run by the driver is a function's body: its `var` is the function's own.
+  return `${built.outputFiles[0].text}\nwindow.__segments = __segments;`;
+}
+
+const TIME_CUTTING = `
+  const done = arguments[arguments.length - 1];
+  const [path] = arguments;
+  (async () => {
+    const { content } = await window.__ORVANE_IPC__.invoke('read_markdown', { relativePath: path });
+    let best = Infinity;
+    for (let run = 0; run < 3; run += 1) {
+      const started = performance.now();
+      let length = 0;
+      for (const segment of window.__segments.splitSegments(content)) length += segment.length;
+      best = Math.min(best, performance.now() - started);
+      if (length !== content.length) throw new Error('the segments do not make the document');
+    }
+    done({ elapsed: best });
   })().catch((error) => done({ error: String(error) }));
 `;
 
@@ -297,6 +346,7 @@ async function benchDocuments(app) {
       'document             painted (target)          floor (<pre>)   ratio   all rendered   longest task (target 200 ms): to paint / to end / scrolling   web process (target 1 GB)',
     );
     const perMegabyte = new Map();
+    const rendered = new Map();
     for (const { label, shape, path, title } of cases) {
       const runs = label === '10 KB' ? 5 : label === '100 KB' ? 3 : 1;
       const views = [];
@@ -338,6 +388,7 @@ async function benchDocuments(app) {
           `   ${tasks.padEnd(56)}${`${memory.toFixed(0)} MB (${(memory / MEMORY_TARGET).toFixed(2)}×)`.padStart(22)}` +
           `${plain ? '   shown as plain text past the deadline' : ''}`,
       );
+      rendered.set(`${label} ${shape}`, median(finished));
       if (label !== '10 KB') {
         const rates = perMegabyte.get(shape) ?? [];
         rates.push([label, median(finished) / (bytesOf(label) / 2 ** 20)]);
@@ -351,6 +402,36 @@ async function benchDocuments(app) {
     for (const [shape, rates] of perMegabyte) {
       const first = rates[0][1];
       console.log(`${shape.padEnd(10)}${rates.map(([label, rate]) => `${label}: ${format(rate)} (${(rate / first).toFixed(2)}×)`).join('   ')}`);
+    }
+    // Carriage returns alone end lines as line feeds do: the same document
+    // with line feeds, rendered in the same run, is their floor.
+    const returns = Object.entries(CARRIAGE_RETURN_SHAPES).filter(([shape, plain]) =>
+      SIZES.some(([label]) => rendered.has(`${label} ${shape}`) && rendered.has(`${label} ${plain}`)),
+    );
+    if (returns.length > 0) {
+      console.log('');
+      console.log('carriage returns alone, all rendered (floor: the same document with line feeds)');
+      for (const [shape, plain] of returns) {
+        const figures = SIZES.filter(([label]) => rendered.has(`${label} ${shape}`) && rendered.has(`${label} ${plain}`)).map(([label]) => {
+          const time = rendered.get(`${label} ${shape}`);
+          const floor = rendered.get(`${label} ${plain}`);
+          return `${label}: ${format(time)} / ${format(floor)} (${(time / floor).toFixed(2)}×)`;
+        });
+        console.log(`${shape.padEnd(10)}${figures.join('   ')}`);
+      }
+      console.log('');
+      console.log("cutting into segments alone, in the window's engine (floor: the same document with line feeds)");
+      await app.driver.executeScript(segmentCutter());
+      for (const [shape, plain] of returns) {
+        const figures = [];
+        for (const [label, bytes] of SIZES) {
+          if (!rendered.has(`${label} ${shape}`) || !rendered.has(`${label} ${plain}`)) continue;
+          const time = checked(await app.driver.executeAsyncScript(TIME_CUTTING, `${shape}-${bytes}.md`)).elapsed;
+          const floor = checked(await app.driver.executeAsyncScript(TIME_CUTTING, `${plain}-${bytes}.md`)).elapsed;
+          figures.push(`${label}: ${format(time)} / ${format(floor)} (${(time / floor).toFixed(2)}×)`);
+        }
+        console.log(`${shape.padEnd(10)}${figures.join('   ')}`);
+      }
     }
   } finally {
     rmSync(folder, { recursive: true, force: true });

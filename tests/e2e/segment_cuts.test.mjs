@@ -1,9 +1,12 @@
 // Long notes that the page reads in segments, in the real window: where a
 // lone carriage return ends a line, where a byte-order mark comes before the
-// first line, and where `$$` stands inside an HTML block, each with the line
-// the cut could fall on just past the page's first segment (2 KB). The prose
-// at the end of each note shows as prose: not inside a formula, not inside
-// code. A screenshot of each lands in tests/artifacts/.
+// first line, where `$$` stands inside an HTML block, and where a tag alone
+// on its line stands over a table's delimiter row (the reader makes them an
+// HTML block, not a table, so a comment opened on the next line is part of
+// it), each with the line the cut could fall on just past the page's first
+// segment (2 KB). The prose at the end of each note shows as prose: not
+// inside a formula, not inside code. A screenshot of each lands in
+// tests/artifacts/.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -25,6 +28,7 @@ const NOTES = {
   'carriage-return.md': pastFirstSegment('Some text\r$$\nx^2 + y^2\n\n§z = 1\n$$\nENDMARK\n'),
   'byte-order-mark.md': `\uFEFF$$\n${Array.from({ length: 230 }, (_, n) => `a_{${n}} + b_{${n}} = c_{${n}}${n % 10 === 9 ? '\n' : ''}`).join('\n')}\n$$\nENDMARK\n`,
   'html-block.md': pastFirstSegment('<div>\n$$\n</div>\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n'),
+  'tag-over-row.md': pastFirstSegment('x\n<span>\n:-\n<!--\n\n```\n-->\n\n§[[Hidden]] is code\n```\n\nENDMARK\n'),
 };
 
 /** Every place the article shows `ENDMARK`: the paragraph it is in, and whether a formula or code holds it. */
@@ -82,6 +86,7 @@ describe('long notes read in segments, in the application window', () => {
     ['carriage-return.md', 'z = 1', 'a lone carriage return before $$'],
     ['byte-order-mark.md', 'a_{229}', 'a byte-order mark before $$ on the first line'],
     ['html-block.md', 'more code', '$$ alone inside an HTML block, then a fence holding $$'],
+    ['tag-over-row.md', 'ENDMARK', 'a tag alone over a delimiter row, a comment opener and a fence'],
   ]) {
     it(`shows the prose after ${what} as a paragraph`, async () => {
       await open(path, signature);
@@ -90,4 +95,17 @@ describe('long notes read in segments, in the application window', () => {
       assert.deepEqual(await driver.executeScript(ENDMARK_PLACES), [{ paragraph: 'ENDMARK', inFormula: false, inCode: false }]);
     });
   }
+
+  it('shows a wiki link inside the fence after a tag alone over a delimiter row as code, not as a link', async () => {
+    await open('tag-over-row.md', 'ENDMARK');
+    const shown = await driver.executeScript(`
+      const article = document.querySelector('article.markdown-body');
+      return {
+        code: [...article.querySelectorAll('pre code')].map((code) => code.textContent),
+        links: article.querySelectorAll('.wiki-link, .wiki-link-wrapper').length,
+      };
+    `);
+    assert.equal(shown.links, 0);
+    assert.deepEqual(shown.code, ['-->\n\n[[Hidden]] is code\n']);
+  });
 });

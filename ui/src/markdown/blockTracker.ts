@@ -289,7 +289,7 @@ export class BlockTracker {
       if (!indented && headRow !== null) {
         const cells = delimiterRowCells(line, at);
         if (cells > 0 && cells === headRowCells(headRow, headRowAt)) {
-          this.leaf = 'table';
+          this.startTable(line, from, lazy, headRow, headRowAt);
           return;
         }
       }
@@ -315,6 +315,25 @@ export class BlockTracker {
     if (prior === 'table' && !lazy) return;
     this.leaf = 'paragraph';
     this.markHeadRow(line, at);
+  }
+
+  /**
+   * Reads a table's delimiter row, which follows a line of the paragraph
+   * that could be its head. The reader ends the paragraph before the head
+   * row and reads that row again as the start of a block, where a block that
+   * could not interrupt the paragraph (an HTML block opened by a tag of no
+   * known block name) comes before the table: then there is no table, and
+   * this line is the block's.
+   */
+  private startTable(line: string, from: number, lazy: boolean, headRow: string, headRowAt: number): void {
+    const opened = this.openLeaf(headRow, headRowAt, false, false);
+    if (opened === undefined) {
+      this.leaf = 'table';
+      return;
+    }
+    this.leaf = opened;
+    if (opened === null) this.startLeaf(line, from, lazy, null, 0);
+    else if (typeof opened === 'object' && this.closesConcrete(opened, line, from)) this.leaf = null;
   }
 
   private markHeadRow(line: string, at: number): void {

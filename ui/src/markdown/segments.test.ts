@@ -115,6 +115,10 @@ describe('splitSegments, read as the reader reads', () => {
     ['CDATA that ]]]> does not end', pastFirstSegment('<![CDATA[\n]]]>\n\n§still inside\n]]>\n\nENDMARK\n')],
     ['a fence inside a list item', pastFirstSegment('- item\n\n  ```\n  code\n\nAfter the list.\n\n```\ncode\n\n§more code\n```\n\nENDMARK\n')],
     ['an HTML block on a line lazily continuing a quote', pastFirstSegment('> quote\n<span>\n> $$\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n')],
+    ['a tag alone on its line over a delimiter row', pastFirstSegment('x\n<span>\n:-\n<!--\n\n```\n-->\n\n§[[Hidden]] is code\n```\n\nENDMARK\n')],
+    ['a closing tag over a delimiter row of pipes', pastFirstSegment('x\n</span>\n-|\n<!--\n\n```\n-->\n\n§[[Hidden]] is code\n```\n\nENDMARK\n')],
+    ['a tag with attributes over a delimiter row, then a fence', pastFirstSegment('x\n<b class="y">\n:-:\n```\n\n```\n\n§[[Hidden]] is code\n```\n\nENDMARK\n')],
+    ['a closed tag over a delimiter row, then $$', pastFirstSegment('x\n<my-tag/>\n|-|\n$$\n\n$$\n\n§x^2\n$$\n\nENDMARK\n')],
   ])('gives the blocks of the whole note with %s', (_name, note) => {
     const whole = blocksOf(note);
     expect(whole.at(-1)).toMatchObject({ type: 'paragraph', children: [{ type: 'text', value: 'ENDMARK' }] });
@@ -147,6 +151,12 @@ const LINE_SHAPES = [
   '-\t$$', ' - x', '\uFEFF$$', '\uFEFF```', '# H', '  - nested', '> ```', '- ```', '- $$', '> $$', '> <div>', '- <!--',
   '> - ```', '- > $$', 'a|b', '|a|b|', '-|-', ':-', '---', '===', '* * *', '[ref]',
 ];
+// Tags alone on their line: an HTML block that may not interrupt a paragraph.
+const TAG_LINES = ['<span>', '</span>', '<b class="x">', '<my-tag/>', '  <em>', '> <span>', '- <span>', '<span>x', '<a|b>'];
+// Rows a table's delimiter row is made of, and the underlines and rules they resemble.
+const DELIMITER_ROWS = [':-', '-:', ':-:', '-|', '|-', '|-|', '-|-', '| :- | -: |', '> :-', '  -|', '---', '===', '-', '=', '- -'];
+// Comments that open, close, or open and close at once, whole or in part.
+const COMMENT_LINES = ['<!--', '-->', '<!-- x', 'x -->', '<!-->', '<!--->', '--->', '--!>', '<!-- x -->', '> <!--', '- -->'];
 const FILLER_LINE = 'Some words of filler text, long enough to carry the note past the first segment in a few lines. '.repeat(2);
 const LINE_ENDS = ['\n', '\n', '\n', '\n', '\n', '\n', '\n', '\n', '\r\n', '\r'];
 
@@ -162,23 +172,38 @@ function seeded(seed: number): () => number {
 function generatedNote(seed: number): string {
   const random = seeded(seed);
   const pick = <T>(items: readonly T[]) => items[Math.floor(random() * items.length)];
-  const lines = Array.from({ length: 60 + Math.floor(random() * 60) }, () => {
+  const count = 60 + Math.floor(random() * 60);
+  const lines: string[] = [];
+  while (lines.length < count) {
     const kind = random();
-    const line = kind < 0.3 ? '' : kind < 0.5 ? FILLER_LINE : pick(LINE_SHAPES);
-    return line + pick(LINE_ENDS);
-  });
-  return (random() < 0.1 ? '\uFEFF' : '') + lines.join('');
+    if (kind < 0.3) lines.push('');
+    else if (kind < 0.5) lines.push(FILLER_LINE);
+    else if (kind < 0.53) lines.push(pick(TAG_LINES));
+    else if (kind < 0.56) lines.push(pick(DELIMITER_ROWS));
+    else if (kind < 0.59) lines.push(pick(COMMENT_LINES));
+    // A line of text, one that could be a table's head, a delimiter row, then
+    // any line and a blank one: the reader reads the head again once the row
+    // is seen, and what it makes of it decides what the line after opens.
+    else if (kind < 0.64) {
+      lines.push(pick(['text', FILLER_LINE, '> text', '- text']), pick(random() < 0.5 ? TAG_LINES : LINE_SHAPES));
+      lines.push(pick(DELIMITER_ROWS), pick(random() < 0.5 ? COMMENT_LINES : LINE_SHAPES), '');
+    } else lines.push(pick(LINE_SHAPES));
+  }
+  return (random() < 0.1 ? '\uFEFF' : '') + lines.map((line) => line + pick(LINE_ENDS)).join('');
 }
 
 function isEqual(left: unknown, right: unknown): boolean {
   return JSON.stringify(left) === JSON.stringify(right);
 }
 
-describe('splitSegments on generated notes', { timeout: 60_000 }, () => {
+// ORVANE_SEGMENT_SEEDS=first-last runs other notes, or many more, by hand.
+const [FIRST_SEED, LAST_SEED] = (process.env.ORVANE_SEGMENT_SEEDS ?? '1-200').split('-').map(Number);
+
+describe('splitSegments on generated notes', { timeout: Math.max(60_000, (LAST_SEED - FIRST_SEED + 1) * 300) }, () => {
   it('reads every note into the blocks it reads into whole', () => {
     const parted: number[] = [];
     let cuts = 0;
-    for (let seed = 1; seed <= 200; seed += 1) {
+    for (let seed = FIRST_SEED; seed <= LAST_SEED; seed += 1) {
       const note = generatedNote(seed);
       const segments = [...splitSegments(note, () => 0)];
       cuts += segments.length - 1;

@@ -54,23 +54,29 @@ function canStartSegment(line: string): boolean {
 
 /**
  * Finds where lines end as the reader does: at a line feed, a carriage
- * return or the pair of them. Carriage returns are rare, so where the next
- * one stands is remembered rather than looked for on every line.
+ * return or the pair of them. Where the next one of each stands is
+ * remembered rather than looked for on every line: a note may hold only one
+ * kind, and looking afresh for the other from each line would read the rest
+ * of the note once a line.
  */
 class LineEnds {
-  /** The next carriage return at or after the last line asked for; the text's length when there is none. */
+  /** The next line feed at or after the last line asked for; the text's length when there is none. */
+  private nextFeed = -1;
+  /** The same for carriage returns. */
   private nextReturn = -1;
 
   constructor(private readonly text: string) {}
 
   /** Where the line starting at `from` ends. */
   endOf(from: number): number {
-    if (this.nextReturn < from) {
-      const found = this.text.indexOf('\r', from);
-      this.nextReturn = found === -1 ? this.text.length : found;
-    }
-    const feed = this.text.indexOf('\n', from);
-    return Math.min(feed === -1 ? this.text.length : feed, this.nextReturn);
+    if (this.nextFeed < from) this.nextFeed = this.next('\n', from);
+    if (this.nextReturn < from) this.nextReturn = this.next('\r', from);
+    return Math.min(this.nextFeed, this.nextReturn);
+  }
+
+  private next(end: string, from: number): number {
+    const found = this.text.indexOf(end, from);
+    return found === -1 ? this.text.length : found;
   }
 }
 
