@@ -1,8 +1,9 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Backlink } from '../ipc/types';
 import { useWorkspaceStore } from '../stores/workspaceStore';
+import { fakeScrollerLayout } from './fakeScrollerLayout';
 
 vi.mock('../ipc/commands', () => ({ getDocumentBacklinks: vi.fn() }));
 
@@ -24,35 +25,13 @@ function backlink(source: string, line: number, context = `${source} line ${line
   };
 }
 
-// jsdom lays nothing out: the side panel's body the list scrolls in is given
-// a height, and scrolling the body moves its offset and tells listeners. With
-// no resize observer, rows keep their estimates: a header and a reference of
+// The side panel's body the list scrolls in is given a height. With no
+// resize observer, rows keep their estimates: a header and a reference of
 // one line as the panel's styles draw them.
 const VIEW_HEIGHT = 600;
 const HEADER_HEIGHT = 29;
 const REFERENCE_HEIGHT = 51;
-const descriptors = {
-  clientHeight: Object.getOwnPropertyDescriptor(Element.prototype, 'clientHeight')!,
-  scrollHeight: Object.getOwnPropertyDescriptor(Element.prototype, 'scrollHeight')!,
-};
-beforeAll(() => {
-  Object.defineProperty(Element.prototype, 'clientHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.dataset.scroller === 'true' ? VIEW_HEIGHT : 0;
-    },
-  });
-  Object.defineProperty(Element.prototype, 'scrollHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.dataset.scroller === 'true' ? Number.parseFloat((this.firstElementChild as HTMLElement).style.height) || 0 : 0;
-    },
-  });
-});
-afterAll(() => {
-  Object.defineProperty(Element.prototype, 'clientHeight', descriptors.clientHeight);
-  Object.defineProperty(Element.prototype, 'scrollHeight', descriptors.scrollHeight);
-});
+fakeScrollerLayout(VIEW_HEIGHT);
 
 function renderPanel(documentId: string) {
   const panel = (id: string) => (

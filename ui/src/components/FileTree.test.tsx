@@ -1,9 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { FileNode } from '../ipc/types';
 import { useWorkspaceStore } from '../stores/workspaceStore';
 import { FileTree } from './FileTree';
+import { fakeScrollerLayout } from './fakeScrollerLayout';
 import { directory, file } from './fileTreeFixtures';
 
 
@@ -12,35 +13,9 @@ const TREE = [
   file('readme.md'),
 ];
 
-// jsdom lays nothing out: the column body the tree scrolls in is given a
-// height of ten rows, and scrolling it moves its offset and tells listeners.
+// The column body the tree scrolls in is ten rows high.
 const VIEW_HEIGHT = 280;
-const descriptors = {
-  clientHeight: Object.getOwnPropertyDescriptor(Element.prototype, 'clientHeight')!,
-  scrollHeight: Object.getOwnPropertyDescriptor(Element.prototype, 'scrollHeight')!,
-};
-beforeAll(() => {
-  Object.defineProperty(Element.prototype, 'clientHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.dataset.scroller === 'true' ? VIEW_HEIGHT : 0;
-    },
-  });
-  Object.defineProperty(Element.prototype, 'scrollHeight', {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.dataset.scroller === 'true' ? Number.parseFloat((this.firstElementChild as HTMLElement).style.height) : 0;
-    },
-  });
-  HTMLElement.prototype.scrollTo = function scrollTo(this: HTMLElement, options?: ScrollToOptions | number) {
-    this.scrollTop = typeof options === 'number' ? options : (options?.top ?? 0);
-    this.dispatchEvent(new Event('scroll'));
-  } as typeof HTMLElement.prototype.scrollTo;
-});
-afterAll(() => {
-  Object.defineProperty(Element.prototype, 'clientHeight', descriptors.clientHeight);
-  Object.defineProperty(Element.prototype, 'scrollHeight', descriptors.scrollHeight);
-});
+fakeScrollerLayout(VIEW_HEIGHT, { scrollTo: true });
 
 function renderTree(files: FileNode[]) {
   const tree = (nodes: FileNode[]) => (
