@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "knowledge/parser/footnote_visibility.h"
 #include "knowledge/parser/link_scan.h"
 #include "knowledge/parser/markdown_syntax.h"
 #include "knowledge/unicode_text.h"
@@ -179,7 +179,7 @@ class DocumentParser {
 
   ParsedDocument take() {
     close_leaf();
-    drop_hidden_footnotes();
+    footnotes_.drop_hidden(result_.references);
     return std::move(result_);
   }
 
@@ -271,7 +271,7 @@ class DocumentParser {
       } else {
         return opened;
       }
-      container.footnote = container.kind == Container::Kind::kFootnote ? define_footnote(label) : current_footnote();
+      container.footnote = container.kind == Container::Kind::kFootnote ? footnotes_.define(label) : current_footnote();
       close_leaf();
       push_container(container);
       position += end;
@@ -502,55 +502,11 @@ class DocumentParser {
     const std::size_t first = result_.references.size();
     knowledge::scan_inline_links(text, result_.references, calls_, from);
     const std::uint32_t footnote = current_footnote();
-    if (footnote != 0) {
-      for (std::size_t k = first; k < result_.references.size(); ++k) in_footnotes_.push_back({k, footnote});
-    }
-    if (!calls_.empty()) {
-      std::unordered_set<std::string>& called = calls_by_footnote_[footnote];
-      for (std::string& key : calls_) called.insert(std::move(key));
-      calls_.clear();
-    }
+    footnotes_.note_references(first, result_.references.size(), footnote);
+    footnotes_.note_calls(footnote, calls_);
   }
 
   std::uint32_t current_footnote() const { return containers_.empty() ? 0 : containers_.back().footnote; }
-
-  std::uint32_t define_footnote(std::string_view label) {
-    ++footnote_count_;
-    // The first definition of a label is the one its calls show.
-    first_definitions_.try_emplace(knowledge::footnote_key(label), footnote_count_);
-    return footnote_count_;
-  }
-
-  // The page shows a footnote definition only where a call it shows names
-  // it: from the text outside any definition, or from a definition shown
-  // so. The links of every other definition are dropped.
-  void drop_hidden_footnotes() {
-    if (in_footnotes_.empty()) return;
-    std::vector<bool> shown(footnote_count_ + 1, false);
-    std::vector<std::uint32_t> pending{0};
-    while (!pending.empty()) {
-      const auto calls = calls_by_footnote_.find(pending.back());
-      pending.pop_back();
-      if (calls == calls_by_footnote_.end()) continue;
-      for (const std::string& key : calls->second) {
-        const auto definition = first_definitions_.find(key);
-        if (definition == first_definitions_.end() || shown[definition->second]) continue;
-        shown[definition->second] = true;
-        pending.push_back(definition->second);
-      }
-    }
-    std::vector<ParsedReference>& references = result_.references;
-    std::size_t kept = 0;
-    std::size_t next_owned = 0;
-    for (std::size_t k = 0; k < references.size(); ++k) {
-      if (next_owned < in_footnotes_.size() && in_footnotes_[next_owned].first == k) {
-        if (!shown[in_footnotes_[next_owned++].second]) continue;
-      }
-      if (kept != k) references[kept] = std::move(references[k]);
-      ++kept;
-    }
-    references.resize(kept);
-  }
 
   static constexpr std::size_t kTabStop = 4;
   static constexpr std::size_t kFootnoteIndent = 4;
@@ -583,14 +539,8 @@ class DocumentParser {
   knowledge::InlineText one_line_;
   SlugCounter slugs_;
   ParsedDocument result_;
-  // Footnotes: how many definitions have opened; the first of each key;
-  // the references that stand in one (by their place in result_, with
-  // the definition); the keys each definition calls, 0 standing for the
-  // text outside them; and the keys of the run just scanned.
-  std::uint32_t footnote_count_ = 0;
-  std::unordered_map<std::string, std::uint32_t> first_definitions_;
-  std::vector<std::pair<std::size_t, std::uint32_t>> in_footnotes_;
-  std::unordered_map<std::uint32_t, std::unordered_set<std::string>> calls_by_footnote_;
+  knowledge::FootnoteVisibility footnotes_;
+  // The footnote labels called in the run just scanned.
   std::vector<std::string> calls_;
 };
 
