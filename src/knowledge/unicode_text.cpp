@@ -38,6 +38,14 @@ void append_icu_lower(std::string& out, std::string_view text) {
   if (U_FAILURE(status)) out.append(text);
 }
 
+void append_icu_upper(std::string& out, std::string_view text) {
+  icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(text.size()));
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToUpper(kRootLocale, 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                            sink, nullptr, status);
+  if (U_FAILURE(status)) out.append(text);
+}
+
 }  // namespace
 
 Decoded decode_next(std::string_view text, std::size_t i) {
@@ -115,6 +123,17 @@ std::string lowercase_text(std::string_view text) {
     append_ascii_lower(out, text);
   } else {
     append_icu_lower(out, text);
+  }
+  return out;
+}
+
+std::string uppercase_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  if (all_ascii(text)) {
+    for (char c : text) out.push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c);
+  } else {
+    append_icu_upper(out, text);
   }
   return out;
 }

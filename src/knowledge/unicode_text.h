@@ -37,6 +37,8 @@ void append_char_lower(std::string& out, char32_t c);
 
 // The whole text lower-cased by the default case conversion of the root locale.
 std::string lowercase_text(std::string_view text);
+// The same for upper case.
+std::string uppercase_text(std::string_view text);
 
 // The longest prefix of `text` holding at most `max_scalars` characters.
 std::string_view prefix_of_scalars(std::string_view text, std::size_t max_scalars);

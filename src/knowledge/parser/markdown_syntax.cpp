@@ -5,8 +5,6 @@
 #include <cstring>
 #include <optional>
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
 #include <unicode/uchar.h>
 
 #include "knowledge/unicode_text.h"
@@ -825,23 +823,7 @@ std::size_t footnote_definition_content(std::string_view content, std::string_vi
   return text;
 }
 
-std::string footnote_key(std::string_view label) {
-  std::string key;
-  key.reserve(label.size());
-  if (std::all_of(label.begin(), label.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    for (const char c : label) key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-    return key;
-  }
-  const std::string lowered = lowercase_text(label);
-  icu::StringByteSink<std::string> sink(&key, static_cast<int32_t>(lowered.size()));
-  UErrorCode status = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToUpper("", 0, icu::StringPiece(lowered.data(), static_cast<int32_t>(lowered.size())), sink,
-                            nullptr, status);
-  // The mapping fails only when memory runs out; the lowered label then
-  // still matches itself.
-  if (U_FAILURE(status)) key = lowered;
-  return key;
-}
+std::string footnote_key(std::string_view label) { return uppercase_text(lowercase_text(label)); }
 
 std::size_t list_item_content_offset(std::string_view content, bool interrupts_paragraph) {
   if (is_thematic_break(content)) return kNoMatch;

@@ -4,6 +4,7 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEven
 import type { BacklinkGroup } from '../markdown/backlinks';
 import { BacklinkGroupSection, type GroupPart } from './BacklinkGroupSection';
 import { flattenBacklinkGroups, GROUP_BORDER, GROUP_GAP, rowChrome, rowsToDraw, type BacklinkRows } from './backlinkRows';
+import { scrollParentOf } from './scrollParent';
 
 export interface BacklinkListProps {
   groups: readonly BacklinkGroup[];
@@ -17,15 +18,6 @@ const OVERSCAN = 6;
 /** The list's padding (0.5rem) and the counts line's height before it is measured. */
 const PADDING = 8;
 const SUMMARY_HEIGHT = 15;
-
-/** The nearest ancestor that scrolls: the side panel's body. */
-function scrollParentOf(element: HTMLElement | null): HTMLElement | null {
-  for (let parent = element?.parentElement ?? null; parent; parent = parent.parentElement) {
-    const { overflowY } = getComputedStyle(parent);
-    if (overflowY === 'auto' || overflowY === 'scroll') return parent;
-  }
-  return element?.parentElement ?? null;
-}
 
 /**
  * The counts line and the groups. A note may be linked from thousands of

@@ -23,6 +23,7 @@ import {
   toggleExpansion,
   type ExpansionOverrides,
 } from './fileTreeRows';
+import { scrollParentOf } from './scrollParent';
 
 export interface FileTreeProps {
   files: FileNode[];
@@ -30,15 +31,6 @@ export interface FileTreeProps {
 
 /** Rows drawn beyond each edge of the view, so that scrolling and Tab meet a row already there. */
 const OVERSCAN = 8;
-
-/** The nearest ancestor that scrolls: the column body the tree sits in. */
-function scrollParentOf(element: HTMLElement | null): HTMLElement | null {
-  for (let parent = element?.parentElement ?? null; parent; parent = parent.parentElement) {
-    const { overflowY } = getComputedStyle(parent);
-    if (overflowY === 'auto' || overflowY === 'scroll') return parent;
-  }
-  return element?.parentElement ?? null;
-}
 
 /**
  * The rows in view plus the tree's tab stop, wherever it is: Tab has a row to

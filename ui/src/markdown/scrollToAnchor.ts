@@ -103,7 +103,6 @@ function watchLanding(
 ) {
   let heading = element;
   let hold = release;
-  landing?.abandon();
   const started = performance.now();
   /** Where the view has the element at its place, or the document's end as it stands. */
   const target = () => clamp(offsetFor(heading, container), 0, Math.max(0, container.scrollHeight - container.clientHeight));
