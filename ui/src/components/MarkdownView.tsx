@@ -9,8 +9,9 @@ import { setAnchorRevealer } from '../markdown/documentAnchors';
 import { enabledCallouts } from '../markdown/enabledCallouts';
 import { findHeadingLines, type HeadingLine } from '../markdown/extractHeadings';
 import { ShownHeadings, showHeadings } from '../markdown/headingSources';
+import { ReadingPlace } from '../markdown/readingPlace';
 import { renderMarkdown } from '../markdown/renderClient';
-import { fragmentId, scrollToAnchor } from '../markdown/scrollToAnchor';
+import { findScrollContainer, fragmentId, scrollToAnchor } from '../markdown/scrollToAnchor';
 import { isExternalHref } from '../markdown/urlTransform';
 import { CHIP_ATTRIBUTE, DIAGRAM_ATTRIBUTE, type CalloutMarkup, type ChipSlot, type DiagramSlot, type MarkupPart } from '../markdown/viewMarkup';
 import { CALLOUT_ICONS, usePluginStore } from '../stores/pluginStore';
@@ -196,6 +197,9 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
       }
     };
     const article = articleRef.current!;
+    // Outside a column (a test's bare page) nothing scrolls, and there is no place to keep.
+    const column = findScrollContainer(article);
+    const place = column ? new ReadingPlace(column, article) : null;
     let view = new ChunkView(article, { onFill: mountPlaceholders });
     const headings = new ShownHeadings(content);
     const stopListing = showHeadings(headings);
@@ -236,6 +240,7 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
       stopRevealing();
       stopListing();
       view.destroy();
+      place?.destroy();
     };
   }, [content, callouts]);
 

@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef, useState } from 'react';
 
-import { findScrollContainer } from '../markdown/scrollToAnchor';
+import { keepingPlace } from '../markdown/readingPlace';
 import { useThemeStore } from '../stores/themeStore';
 import { DrawingCache, drawingKey, svgUnderId, type Drawing } from './diagramCache';
 import { diagramQueue } from './diagramQueue';
@@ -91,23 +91,18 @@ function holdStyleOfDrawing(elementId: string) {
 
 /**
  * Puts the drawing into the container. A diagram above the view that grows
- * would push what is being read down; the column scrolls by as much instead.
+ * would push what is being read down; the reader's place is kept instead.
  */
 function place(container: HTMLElement, drawing: Drawing, elementId: string) {
-  const column = findScrollContainer(container);
-  const before = container.getBoundingClientRect();
   // Parsed apart from the page, so its style element never takes effect there.
   const template = document.createElement('template');
   template.innerHTML = svgUnderId(drawing, elementId);
   const svg = template.content.querySelector('svg');
   if (svg) shareDiagramStyle(svg);
-  container.replaceChildren(template.content);
-  drawing.bindFunctions?.(container);
-  if (!column) return;
-  const after = container.getBoundingClientRect();
-  if (before.bottom <= column.getBoundingClientRect().top && after.height !== before.height) {
-    column.scrollTop += after.height - before.height;
-  }
+  keepingPlace(container, () => {
+    container.replaceChildren(template.content);
+    drawing.bindFunctions?.(container);
+  });
 }
 
 export function MermaidDiagram({ source }: MermaidDiagramProps) {

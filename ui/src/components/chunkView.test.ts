@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { setAnchorRevealer } from '../markdown/documentAnchors';
+import { ReadingPlace } from '../markdown/readingPlace';
 import type { MarkupPart } from '../markdown/viewMarkup';
 import { ChunkView } from './chunkView';
 
@@ -144,23 +145,34 @@ describe('ChunkView when a heading asked for arrives', () => {
 });
 
 describe('ChunkView filling a box above the view', () => {
-  // Box 1, 1,000 px high by its estimate, lies above the view and turns out 800 px high.
+  // Box 1, 1,000 px high by its estimate, lies above the view and turns out
+  // 800 px high; box 2, which the reader looks at, starts 500 px above the view's top.
   it.each([
     ['mid-document, where nothing else moves the column', 5000],
     // The browser has already pulled the position back as the document got shorter.
     ['at the end of the document', 4800],
-  ])('shifts the column once by what the box shrank, %s', (_where, pulledBackTo) => {
-    const { view, boxes } = arrange((index, element) => {
+  ])('keeps the reader on the same line, shifting the column once by what the box shrank, %s', (_where, pulledBackTo) => {
+    let boxOneHeight = 1000;
+    const { view, boxes } = arrange((index) => {
       if (index !== 1) return;
-      place(element, -1500, 800);
+      boxOneHeight = 800;
       document.querySelector('section')!.scrollTop = pulledBackTo;
     });
     const column = document.querySelector('section')!;
+    const article = document.querySelector('article')!;
+    article.className = 'markdown-body';
     column.scrollTop = 5000;
-    place(boxes[1], -1500, 1000);
+    const atContent = (element: Element, top: () => number, height: () => number) => {
+      element.getBoundingClientRect = () => DOMRect.fromRect({ y: top() - column.scrollTop, height: height() });
+    };
+    const tops = () => [0, 3500, 3500 + boxOneHeight, 5500 + boxOneHeight, 7500 + boxOneHeight, 9500 + boxOneHeight, 11500 + boxOneHeight];
+    boxes.forEach((box, index) => atContent(box, () => tops()[index], () => tops()[index + 1] - tops()[index]));
+    const readingPlace = new ReadingPlace(column, article);
     report([[boxes[1], true]]);
     expect(boxes[1].childElementCount).toBeGreaterThan(0);
     expect(column.scrollTop).toBe(4800);
+    expect(boxes[2].getBoundingClientRect().top).toBe(-500);
+    readingPlace.destroy();
     view.destroy();
   });
 });

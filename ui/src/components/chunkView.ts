@@ -4,6 +4,7 @@
 // they were ever shown) so the scroll bar and positions stay put. The page
 // never lays out or keeps the elements of the whole document at once.
 import type { Release } from '../markdown/documentAnchors';
+import { keepingPlace, readingPlaceOf } from '../markdown/readingPlace';
 import { findScrollContainer, scrollToAnchor } from '../markdown/scrollToAnchor';
 import type { MarkupPart } from '../markdown/viewMarkup';
 import { diagramQueue } from './diagramQueue';
@@ -70,6 +71,7 @@ export class ChunkView {
     const index = this.boxes.push(box) - 1;
     this.indexOf.set(element, index);
     this.container.appendChild(element);
+    readingPlaceOf(this.container)?.watch(element);
     // The first box fills at once: the top of the document paints without
     // waiting for the observer's first report.
     if (!this.observer || index === 0) this.fill(index);
@@ -199,13 +201,14 @@ export class ChunkView {
     const box = this.boxes[index];
     this.queued.delete(index);
     if (box.filled) return;
-    const before = box.element.getBoundingClientRect();
-    const viewTop = this.root ? this.root.getBoundingClientRect().top : 0;
-    const scrolled = this.root?.scrollTop ?? 0;
-    box.element.innerHTML = box.part.html;
-    box.element.style.height = '';
-    box.filled = true;
-    this.options.onFill(index, box.element, box.part);
+    // A box above the view that grows or shrinks would move what is being
+    // read; the reader's place is kept across the change.
+    keepingPlace(this.container, () => {
+      box.element.innerHTML = box.part.html;
+      box.element.style.height = '';
+      box.filled = true;
+      this.options.onFill(index, box.element, box.part);
+    });
     // Diagrams of a box that gave up its markup before they were drawn wait
     // off the page; back on it, they take their turn.
     if (box.part.diagrams.length > 0) diagramQueue.wake();
@@ -215,13 +218,6 @@ export class ChunkView {
       this.measuredCharacters += box.part.html.length;
     }
     box.height = height;
-    // A box above the view that grew or shrank would move what is being
-    // read; shift the scroll position by the same amount instead. From where
-    // it was before: at the end of the document a box that shrank has
-    // already pulled the position back, which would count twice.
-    if (this.root && before.bottom <= viewTop && height !== before.height) {
-      this.root.scrollTop = scrolled + height - before.height;
-    }
   }
 
   private empty(index: number, height: number) {

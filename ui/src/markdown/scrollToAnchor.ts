@@ -1,4 +1,5 @@
 import { revealAnchor } from './documentAnchors';
+import { readingPlaceOf } from './readingPlace';
 
 /**
  * Scrolling inside the rendered document. Element.scrollIntoView would also
@@ -124,7 +125,7 @@ function watchLanding(
     container.removeEventListener('wheel', takeOver);
     container.removeEventListener('touchstart', takeOver);
     container.removeEventListener('pointerdown', onPointerDown);
-    window.removeEventListener('keydown', onKeyDown);
+    window.removeEventListener('keydown', onKeyDown, true);
     if (landing === current) landing = null;
   };
   const abandon = () => {
@@ -181,6 +182,8 @@ function watchLanding(
       const aim = target();
       const moved = Math.abs(container.scrollTop - aim) >= 1;
       if (moved) container.scrollTo({ top: aim, behavior: 'auto' });
+      // Whatever changes above it once the landing is over, the heading stays.
+      readingPlaceOf(heading)?.keep(heading);
       quiet = moved ? 0 : quiet + 1;
       // The scroll has ended: the boxes held still may be laid out now, and
       // the next frames bring the element back should they move it.
@@ -193,7 +196,9 @@ function watchLanding(
   container.addEventListener('wheel', takeOver, { passive: true });
   container.addEventListener('touchstart', takeOver, { passive: true });
   container.addEventListener('pointerdown', onPointerDown);
-  window.addEventListener('keydown', onKeyDown);
+  // Before the column's own keys scroll it: the take-over keeps the view
+  // where the landing had carried it, and the key moves on from there.
+  window.addEventListener('keydown', onKeyDown, true);
   landing = current;
   frame = requestAnimationFrame(step);
 }
@@ -232,6 +237,7 @@ export function scrollToAnchor(id: string, behavior: ScrollBehavior = 'auto'): b
   }
   const from = container.scrollTop;
   container.scrollTo({ top: offsetFor(element, container), behavior });
+  if (behavior !== 'smooth') readingPlaceOf(element)?.keep(element);
   watchLanding(id, element, container, article, from, behavior, release);
   return true;
 }
