@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libsqlite3-dev nlohmann-json3-dev libicu-dev libbrotli-dev libssl-dev uuid-dev
   libgtest-dev
-  bubblewrap xdg-dbus-proxy xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium
+  bubblewrap xdg-dbus-proxy xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium xdotool
   fonts-noto-cjk
   nodejs npm
 )
