@@ -28,12 +28,19 @@ const words = 'Some prose between the diagrams that explains what the next one s
 const section = (n, diagram) => `### Example ${n}\n\n${words} (${n})\n\n${diagram(n)}`;
 const diagrams = (from, count, kinds = KINDS) => Array.from({ length: count }, (_, i) => section(from + i, kinds[(from + i) % kinds.length])).join('');
 const target = (title) => `## Interaction\n\nThe paragraph under the heading of ${title}.\n\n`;
-const note = (title, above, below, kinds) => `# ${title}\n\n${diagrams(0, above, kinds)}${target(title)}${diagrams(1000, below, kinds)}`;
+// Prose right above the heading puts the diagrams above it further from the
+// view than those under it, which are drawn first: the ones above come last.
+const prose = (count) => Array.from({ length: count }, (_, i) => `${words} [${i}]\n\n`).join('');
+const note = (title, above, below, kinds, gap = 0, base = 0) =>
+  `# ${title}\n\n${diagrams(base, above, kinds)}${prose(gap)}${target(title)}${diagrams(base + 1000, below, kinds)}`;
 
 const NOTES = {
   'six.md': note('Six', 6, 20, [flowchart]),
   'flows.md': note('Flows', 25, 20, [flowchart]),
   'docs.md': note('Docs', 90, 40),
+  'gap.md': note('Gap', 40, 40, KINDS, 30),
+  // Diagrams of its own, which no other note has had drawn already.
+  'wheel.md': note('Wheel', 80, 20, KINDS, 0, 5000),
 };
 const COLUMN = 'document.querySelector(\'[data-testid="document-column"]\')';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -51,7 +58,7 @@ describe('diagrams drawn above the reader', () => {
   before(async () => {
     const folder = makeFixture({
       ...Object.fromEntries(Object.entries(NOTES).map(([name, text]) => [`notes/${name}`, text])),
-      'notes/other.md': '[[six#Interaction]] [[flows#Interaction]] [[docs#Interaction]]\n',
+      'notes/other.md': '[[six#Interaction]] [[flows#Interaction]] [[docs#Interaction]] [[gap#Interaction]]\n',
       'notes/short.md': '# Short\n\nA short note.\n',
     });
     app = await launchApp();
@@ -108,10 +115,28 @@ describe('diagrams drawn above the reader', () => {
        return { top: Math.round(h.getBoundingClientRect().top - c.getBoundingClientRect().top), above };`,
     );
 
+  // Follows the heading every frame from when it first lands: how far it
+  // ever moved from there, while the note arrives and its diagrams are drawn.
+  const TRACK = `
+    const track = { landed: false, worst: 0, running: true };
+    window.__headingTrack = track;
+    const step = () => {
+      const h = [...document.querySelectorAll('article.markdown-body h2')].find((e) => e.textContent === 'Interaction');
+      if (h) {
+        const top = h.getBoundingClientRect().top - ${COLUMN}.getBoundingClientRect().top;
+        if (!track.landed && Math.abs(top - 25) <= 1) track.landed = true;
+        if (track.landed) track.worst = Math.max(track.worst, Math.abs(top - 25));
+      }
+      if (track.running) requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);`;
+
   const cases = [
     ['six.md', 'Six', 1200, 760, false],
     ['flows.md', 'Flows', 1200, 760, false],
     ['docs.md', 'Docs', 1200, 760, false],
+    ['gap.md', 'Gap', 1200, 760, false],
+    ['gap.md', 'Gap', 1400, 900, true],
     ['docs.md', 'Docs', 1920, 1080, true],
     ['flows.md', 'Flows', 1920, 1080, true],
   ];
@@ -119,53 +144,62 @@ describe('diagrams drawn above the reader', () => {
     it(`keeps [[${path.replace('.md', '')}#Interaction]] landed while the diagrams above are drawn, at ${width}×${height}${loaded ? ', machine loaded' : ''}`, async () => {
       await setWindow(width, height);
       await driver.findElement(By.css('[data-testid="file-tree-row"][data-path="other.md"]')).click();
-      await driver.wait(() => driver.executeScript("const a = document.querySelector('article.markdown-body'); return !!a && !a.querySelector('h1') && a.querySelectorAll('.wiki-link').length === 3"), 10000);
+      await driver.wait(() => driver.executeScript("const a = document.querySelector('article.markdown-body'); return !!a && !a.querySelector('h1') && a.querySelectorAll('.wiki-link').length === 4"), 10000);
       const stopLoad = loaded ? loadMachine() : () => {};
       try {
         const link = await driver.wait(
           until.elementLocated(By.xpath(`//article//button[contains(@class,"wiki-link")][contains(normalize-space(), "${path.replace('.md', '')}")]`)),
           10000,
         );
+        await driver.executeScript(TRACK);
         await link.click();
-        await driver.wait(async () => (await heading())?.top === 25 || (await heading())?.top === 24, 30000, 'the heading never landed');
+        await driver.wait(() => driver.executeScript('return window.__headingTrack.landed'), 30000, 'the heading never landed');
         await waitUntilDrawn(title);
       } finally {
         stopLoad();
       }
+      const worst = await driver.executeScript('window.__headingTrack.running = false; return Math.round(window.__headingTrack.worst)');
       const landed = await heading();
       assert.ok(landed.above > 0, 'no diagram above the heading was drawn: the case shows nothing');
       assert.ok(Math.abs(landed.top - 25) <= 2, `the heading ended ${landed.top} px below the column's top after ${landed.above} diagrams above it were drawn`);
+      assert.ok(worst <= 3, `the heading was moved ${worst} px from where it landed while the diagrams above it were drawn`);
     });
   }
 
-  it('keeps the paragraph a reader turned the wheel to while the diagrams above it are drawn', async () => {
+  it('keeps the paragraph a reader dragged the column to and turned the wheel at, while the diagrams above it are drawn', async () => {
     await setWindow(1200, 760);
     await openFromTree('short.md', 'Short');
-    await openFromTree('docs.md', 'Docs');
+    await driver.findElement(By.css('[data-testid="file-tree-row"][data-path="wheel.md"]')).click();
+    // As the scroll bar dragged halfway down the moment the note shows,
+    // before the diagrams on the way there are drawn; then a turn of the wheel.
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          `const c = ${COLUMN};
+           if (document.querySelector('article.markdown-body h1')?.textContent !== 'Wheel' || c.scrollHeight < 20000) return false;
+           c.scrollTop = c.scrollHeight / 2;
+           return true;`,
+        ),
+      20000,
+    );
     await pointAt(driver, await driver.findElement(By.css('[data-testid="document-column"]')));
-    turnWheel(40);
-    // The wheel's own scrolling has ended; what the reader looks at is the paragraph at the top.
-    let last = -1;
-    await driver.wait(async () => {
-      const top = await driver.executeScript(`return ${COLUMN}.scrollTop`);
-      const still = top === last;
-      last = top;
-      await sleep(150);
-      return still;
-    }, 10000);
+    turnWheel(3);
+    // The wheel's own scrolling has ended; the diagrams above go on being
+    // drawn, and the column follows them, so its offset never settles.
+    await sleep(400);
     const reading = await driver.executeScript(
       `const c = ${COLUMN};
        const line = c.getBoundingClientRect().top;
-       const p = [...document.querySelectorAll('article.markdown-body p')].find((e) => e.getBoundingClientRect().top >= line);
+       const p = [...document.querySelectorAll('article.markdown-body .markdown-chunk > p')].find((e) => e.getBoundingClientRect().top >= line);
        const pending = [...document.querySelectorAll('article.markdown-body .markdown-diagram')]
          .filter((box) => !box.querySelector('svg') && box.getBoundingClientRect().bottom <= line).length;
-       return { text: p.textContent, top: p.getBoundingClientRect().top - line, scrolled: c.scrollTop, pending };`,
+       return { text: p.textContent, top: p.getBoundingClientRect().top - line, pending };`,
     );
-    assert.ok(reading.scrolled > 2000, `the wheel took the column only to ${reading.scrolled} px`);
-    await waitUntilDrawn('Docs', reading.text);
+    assert.ok(reading.pending > 0, 'every diagram above was drawn before the wheel stopped: the case shows nothing');
+    await waitUntilDrawn('Wheel', reading.text);
     const now = await driver.executeScript(
       `const c = ${COLUMN};
-       const p = [...document.querySelectorAll('article.markdown-body p')].find((e) => e.textContent === arguments[0]);
+       const p = [...document.querySelectorAll('article.markdown-body .markdown-chunk > p')].find((e) => e.textContent === arguments[0]);
        return p ? p.getBoundingClientRect().top - c.getBoundingClientRect().top : null;`,
       reading.text,
     );

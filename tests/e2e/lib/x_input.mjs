@@ -39,7 +39,7 @@ export function pressKeys(...keys) {
   xdotool('key', '--delay', 30, ...keys);
 }
 
-/** Turns the wheel `notches` times, down for a positive number, over wherever the pointer is. */
-export function turnWheel(notches) {
-  xdotool('click', '--repeat', Math.abs(notches), '--delay', 40, notches > 0 ? 5 : 4);
+/** Turns the wheel `notches` times, `delay` ms apart, down for a positive number, over wherever the pointer is. */
+export function turnWheel(notches, delay = 40) {
+  xdotool('click', '--repeat', Math.abs(notches), '--delay', delay, notches > 0 ? 5 : 4);
 }
