@@ -121,6 +121,17 @@ function openListItem(line: string, from: number, interrupt: boolean, list: List
   return blank ? line.length : markerEnd + gap;
 }
 
+/** Where the quotes and list items that open at `from` end; when `interrupt`, only items that may interrupt a paragraph open. */
+function containersEnd(line: string, from: number, interrupt: boolean): number {
+  let position = from;
+  for (;;) {
+    const quote = quoteMarkerEnd(line, position);
+    const next = quote === -1 ? openListItem(line, position, interrupt, null) : quote;
+    if (next === -1) return position;
+    position = next;
+  }
+}
+
 function countDigits(line: string, from: number): number {
   let index = from;
   while (isDigit(line.charCodeAt(index))) index += 1;
@@ -159,6 +170,20 @@ export class BlockTracker {
    */
   get holdsBlankLines(): boolean {
     return this.leaf !== null && typeof this.leaf === 'object';
+  }
+
+  /**
+   * Whether `line`, read next, is read as it would be at the start of a
+   * text, when it continues none of the open containers (a line at column 0
+   * that opens no list item). Indented code runs on over blank lines until a
+   * line of less indentation, so that line still interrupts it: a quote it
+   * opens may not hold a list item that starts empty or is numbered other
+   * than 1, which it may hold at the start of a text.
+   */
+  readsAsAtStart(line: string): boolean {
+    if (this.leaf !== 'indented' || this.containers.length > 0) return true;
+    const expanded = expandTabs(line);
+    return containersEnd(expanded, 0, true) === containersEnd(expanded, 0, false);
   }
 
   read(text: string): void {
