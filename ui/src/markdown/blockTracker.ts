@@ -121,17 +121,6 @@ function openListItem(line: string, from: number, interrupt: boolean, list: List
   return blank ? line.length : markerEnd + gap;
 }
 
-/** Where the quotes and list items that open at `from` end; when `interrupt`, only items that may interrupt a paragraph open. */
-function containersEnd(line: string, from: number, interrupt: boolean): number {
-  let position = from;
-  for (;;) {
-    const quote = quoteMarkerEnd(line, position);
-    const next = quote === -1 ? openListItem(line, position, interrupt, null) : quote;
-    if (next === -1) return position;
-    position = next;
-  }
-}
-
 function countDigits(line: string, from: number): number {
   let index = from;
   while (isDigit(line.charCodeAt(index))) index += 1;
@@ -154,6 +143,17 @@ function continueItem(list: ListItem, line: string, from: number): number {
   return at > from && !takesNoMore && at - from >= list.size ? from + list.size : -1;
 }
 
+/** Where the quotes and list items that open at `from` end; when `interrupt`, only items that may interrupt a paragraph open. */
+function containersEnd(line: string, from: number, interrupt: boolean): number {
+  let position = from;
+  for (;;) {
+    const quote = quoteMarkerEnd(line, position);
+    const next = quote === -1 ? openListItem(line, position, interrupt, null) : quote;
+    if (next === -1) return position;
+    position = next;
+  }
+}
+
 /** Tracks the blocks open at the start of each line; fed every line in order, without its line ending. */
 export class BlockTracker {
   private containers: Container[] = [];
@@ -161,16 +161,6 @@ export class BlockTracker {
   /** The last line, if it was paragraph text that a table's head row could be, and where its text starts. */
   private headRow: string | null = null;
   private headRowAt = 0;
-
-  /**
-   * Whether a block that runs on through blank lines (fenced code, display
-   * maths, an HTML block up to its end marker) is open. Such a block inside a
-   * container ends with it, but how many of the blank lines before that end
-   * it keeps depends on what follows, so it holds a cut back as well.
-   */
-  get holdsBlankLines(): boolean {
-    return this.leaf !== null && typeof this.leaf === 'object';
-  }
 
   /**
    * Whether `line`, read next, is read as it would be at the start of a
@@ -184,6 +174,16 @@ export class BlockTracker {
     if (this.leaf !== 'indented' || this.containers.length > 0) return true;
     const expanded = expandTabs(line);
     return containersEnd(expanded, 0, true) === containersEnd(expanded, 0, false);
+  }
+
+  /**
+   * Whether a block that runs on through blank lines (fenced code, display
+   * maths, an HTML block up to its end marker) is open. Such a block inside a
+   * container ends with it, but how many of the blank lines before that end
+   * it keeps depends on what follows, so it holds a cut back as well.
+   */
+  get holdsBlankLines(): boolean {
+    return this.leaf !== null && typeof this.leaf === 'object';
   }
 
   read(text: string): void {
