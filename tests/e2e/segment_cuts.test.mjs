@@ -7,6 +7,11 @@
 // segment (2 KB). The prose at the end of each note shows as prose: not
 // inside a formula, not inside code. A screenshot of each lands in
 // tests/artifacts/.
+//
+// Then notes whose blocks far apart change each other: a definition right
+// after a byte-order mark gives meaning to a reference at the end, and
+// indented code runs on over a blank line, so the quote after it may open
+// only a list item that could interrupt it.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -29,6 +34,10 @@ const NOTES = {
   'byte-order-mark.md': `\uFEFF$$\n${Array.from({ length: 230 }, (_, n) => `a_{${n}} + b_{${n}} = c_{${n}}${n % 10 === 9 ? '\n' : ''}`).join('\n')}\n$$\nENDMARK\n`,
   'html-block.md': pastFirstSegment('<div>\n$$\n</div>\n\n```\n$$\n\n§more code\n```\n\nENDMARK\n'),
   'tag-over-row.md': pastFirstSegment('x\n<span>\n:-\n<!--\n\n```\n-->\n\n§[[Hidden]] is code\n```\n\nENDMARK\n'),
+  'bom-footnote.md': `\uFEFF[^1]: The footnote, see [[Source]].\n\n${pastFirstSegment('§A call[^1] at the end.\n')}`,
+  'bom-link.md': `\uFEFF[home]: https://example.org/home\n\n${pastFirstSegment('§A [link][home] closes the note.\n')}`,
+  'code-then-item.md': pastFirstSegment('    $ make build\n    $ make test\n\n§> 2. The second step, see [[Build notes]].\n'),
+  'code-then-empty-item.md': pastFirstSegment('\tcode\n\n§> -\n>     indented, see [[Aside]]\n\nLast words.\n'),
 };
 
 /** Every place the article shows `ENDMARK`: the paragraph it is in, and whether a formula or code holds it. */
@@ -93,6 +102,52 @@ describe('long notes read in segments, in the application window', () => {
       await driver.executeScript('document.querySelector("[data-testid=\\"document-column\\"]").scrollTop = 1e9;');
       await app.screenshot(`segment-cuts-${path.replace('.md', '')}`);
       assert.deepEqual(await driver.executeScript(ENDMARK_PLACES), [{ paragraph: 'ENDMARK', inFormula: false, inCode: false }]);
+    });
+  }
+
+  /** What the article shows of footnotes, links, chips and quotes. */
+  const SHOWN = `
+    const article = document.querySelector('article.markdown-body');
+    return {
+      text: article.textContent,
+      footnoteCalls: article.querySelectorAll('sup a[href="#user-content-fn-1"]').length,
+      footnotes: [...article.querySelectorAll('section[data-footnotes] li')].map((item) => item.textContent.trim()),
+      links: [...article.querySelectorAll('a[href^="http"]')].map((link) => [link.textContent, link.getAttribute('href')]),
+      chips: [...article.querySelectorAll('.wiki-link-wrapper')].map((chip) => chip.textContent.trim()),
+      quotes: [...article.querySelectorAll('blockquote')].map((quote) => ({
+        lists: quote.querySelectorAll('ol, ul').length,
+        code: quote.querySelectorAll('pre').length,
+        text: quote.textContent.trim(),
+      })),
+    };
+  `;
+
+  it('reads a footnote call at the end of a note whose first line, after a byte-order mark, defines it', async () => {
+    await open('bom-footnote.md', 'at the end');
+    const shown = await driver.executeScript(SHOWN);
+    assert.equal(shown.footnoteCalls, 1);
+    assert.ok(!shown.text.includes('[^1]'), 'the call shows as literal text');
+    assert.equal(shown.footnotes.length, 1);
+    assert.match(shown.footnotes[0], /^The footnote, see Source\./);
+    assert.deepEqual(shown.chips, ['Source']);
+  });
+
+  it('reads a reference link at the end of a note whose first line, after a byte-order mark, defines it', async () => {
+    await open('bom-link.md', 'closes the note');
+    const shown = await driver.executeScript(SHOWN);
+    assert.deepEqual(shown.links, [['link', 'https://example.org/home']]);
+    assert.ok(!shown.text.includes('[home]'), 'the reference shows as literal text');
+  });
+
+  for (const [path, signature, quote, chips, what] of [
+    ['code-then-item.md', 'The second step', '2. The second step, see Build notes.', ['Build notes'], 'an item numbered 2'],
+    ['code-then-empty-item.md', 'Last words', '-\nindented, see Aside', ['Aside'], 'an empty item'],
+  ]) {
+    it(`reads a quote opening with ${what} after indented code and a blank line as a paragraph, as the reader does`, async () => {
+      await open(path, signature);
+      const shown = await driver.executeScript(SHOWN);
+      assert.deepEqual(shown.quotes, [{ lists: 0, code: 0, text: quote }]);
+      assert.deepEqual(shown.chips, chips);
     });
   }
 

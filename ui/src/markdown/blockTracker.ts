@@ -143,6 +143,17 @@ function continueItem(list: ListItem, line: string, from: number): number {
   return at > from && !takesNoMore && at - from >= list.size ? from + list.size : -1;
 }
 
+/** Where the quotes and list items that open at `from` end; when `interrupt`, only items that may interrupt a paragraph open. */
+function containersEnd(line: string, from: number, interrupt: boolean): number {
+  let position = from;
+  for (;;) {
+    const quote = quoteMarkerEnd(line, position);
+    const next = quote === -1 ? openListItem(line, position, interrupt, null) : quote;
+    if (next === -1) return position;
+    position = next;
+  }
+}
+
 /** Tracks the blocks open at the start of each line; fed every line in order, without its line ending. */
 export class BlockTracker {
   private containers: Container[] = [];
@@ -150,6 +161,20 @@ export class BlockTracker {
   /** The last line, if it was paragraph text that a table's head row could be, and where its text starts. */
   private headRow: string | null = null;
   private headRowAt = 0;
+
+  /**
+   * Whether `line`, read next, is read as it would be at the start of a
+   * text, when it continues none of the open containers (a line at column 0
+   * that opens no list item). Indented code runs on over blank lines until a
+   * line of less indentation, so that line still interrupts it: a quote it
+   * opens may not hold a list item that starts empty or is numbered other
+   * than 1, which it may hold at the start of a text.
+   */
+  readsAsAtStart(line: string): boolean {
+    if (this.leaf !== 'indented' || this.containers.length > 0) return true;
+    const expanded = expandTabs(line);
+    return containersEnd(expanded, 0, true) === containersEnd(expanded, 0, false);
+  }
 
   /**
    * Whether a block that runs on through blank lines (fenced code, display

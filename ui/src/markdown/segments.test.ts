@@ -46,6 +46,17 @@ describe('splitSegments', () => {
     expect([...splitSegments(`${long}${definition}\n\n${long}`)]).toHaveLength(1);
   });
 
+  // The reader drops a byte-order mark that starts the text, and reads what follows it as the first line.
+  it.each([
+    ['a footnote definition', '[^1]: The footnote, see [[Source]].'],
+    ['a link definition', '[home]: https://example.org'],
+    ['a definition in a quote', '> [home]: https://example.org'],
+    ['a definition in a list item', '1. [^1]: A note.'],
+  ])('leaves a document whole with %s right after a byte-order mark', (_name, definition) => {
+    const long = filler(FIRST_SEGMENT_SIZE * 4);
+    expect([...splitSegments(`\uFEFF${definition}\n\n${long}${long}`)]).toHaveLength(1);
+  });
+
   it.each([
     ['a paragraph', 'A paragraph of some length.\n\n', 'Next paragraph.\n'],
     ['a heading', 'A paragraph of some length.\n\n', '# Heading\n'],
@@ -119,6 +130,12 @@ describe('splitSegments, read as the reader reads', () => {
     ['a closing tag over a delimiter row of pipes', pastFirstSegment('x\n</span>\n-|\n<!--\n\n```\n-->\n\n§[[Hidden]] is code\n```\n\nENDMARK\n')],
     ['a tag with attributes over a delimiter row, then a fence', pastFirstSegment('x\n<b class="y">\n:-:\n```\n\n```\n\n§[[Hidden]] is code\n```\n\nENDMARK\n')],
     ['a closed tag over a delimiter row, then $$', pastFirstSegment('x\n<my-tag/>\n|-|\n$$\n\n$$\n\n§x^2\n$$\n\nENDMARK\n')],
+    ['a byte-order mark before a footnote definition', `\uFEFF[^1]: The footnote, see [[Source]].\n\n${filler(FIRST_SEGMENT_SIZE)}A call[^1] at the end.\n\nENDMARK\n`],
+    ['a byte-order mark before a link definition', `\uFEFF[home]: https://example.org\n\n${filler(FIRST_SEGMENT_SIZE)}A [link][home] at the end.\n\nENDMARK\n`],
+    // Indented code runs on over blank lines, so a quote after them interrupts it, and its list items must be ones that may.
+    ['a quote opening with an item numbered 2 after indented code', pastFirstSegment('    $ make build\n    $ make test\n\n§> 2. The second step, see [[Build notes]].\n\nENDMARK\n')],
+    ['a quote opening with an empty item after indented code', pastFirstSegment('    code\n\n§> -\n>     indented, see [[A]]\n\nENDMARK\n')],
+    ['a quote in a quote opening with an item after code indented by a tab', pastFirstSegment('\tcode\n\n\n§> > 3) x\n\nENDMARK\n')],
   ])('gives the blocks of the whole note with %s', (_name, note) => {
     const whole = blocksOf(note);
     expect(whole.at(-1)).toMatchObject({ type: 'paragraph', children: [{ type: 'text', value: 'ENDMARK' }] });
@@ -150,7 +167,10 @@ const LINE_SHAPES = [
   '- item', '1. item', '1) item', '2. item', '* item', '-', '> quote', '> > q', '  indented', '    code', '\t```', '>\t```',
   '-\t$$', ' - x', '\uFEFF$$', '\uFEFF```', '# H', '  - nested', '> ```', '- ```', '- $$', '> $$', '> <div>', '- <!--',
   '> - ```', '- > $$', 'a|b', '|a|b|', '-|-', ':-', '---', '===', '* * *', '[ref]',
+  '> 2. item', '> -', '>     indented', '\tcode',
 ];
+// Definitions that open a note after a byte-order mark, which the reader drops; `[ref]` and `a call[^1]` use them.
+const DEFINITION_LINES = ['[ref]: https://example.org', '[^1]: A note, see [[Source]].', '> [ref]: /x'];
 // Tags alone on their line: an HTML block that may not interrupt a paragraph.
 const TAG_LINES = ['<span>', '</span>', '<b class="x">', '<my-tag/>', '  <em>', '> <span>', '- <span>', '<span>x', '<a|b>'];
 // Rows a table's delimiter row is made of, and the underlines and rules they resemble.
@@ -173,7 +193,10 @@ function generatedNote(seed: number): string {
   const random = seeded(seed);
   const pick = <T>(items: readonly T[]) => items[Math.floor(random() * items.length)];
   const count = 60 + Math.floor(random() * 60);
-  const lines: string[] = [];
+  const byteOrderMark = random() < 0.1;
+  const definition = byteOrderMark && random() < 0.5 ? pick(DEFINITION_LINES) : null;
+  // A definition opening the note, then its references just past the first segment.
+  const lines: string[] = definition === null ? [] : [definition, '', ...Array(11).fill(FILLER_LINE), '', 'a call[^1] to [ref]'];
   while (lines.length < count) {
     const kind = random();
     if (kind < 0.3) lines.push('');
@@ -187,9 +210,14 @@ function generatedNote(seed: number): string {
     else if (kind < 0.64) {
       lines.push(pick(['text', FILLER_LINE, '> text', '- text']), pick(random() < 0.5 ? TAG_LINES : LINE_SHAPES));
       lines.push(pick(DELIMITER_ROWS), pick(random() < 0.5 ? COMMENT_LINES : LINE_SHAPES), '');
-    } else lines.push(pick(LINE_SHAPES));
+    }
+    // Indented code and a blank line, then a quote opening with an item: the
+    // code runs on over the blank line, so the item must be one that may
+    // interrupt it.
+    else if (kind < 0.67) lines.push(pick(['    code', '\tcode']), '', pick(['> 2. item', '> -', '> > 3) x', '> 1. item', '> text']));
+    else lines.push(pick(LINE_SHAPES));
   }
-  return (random() < 0.1 ? '\uFEFF' : '') + lines.map((line) => line + pick(LINE_ENDS)).join('');
+  return (byteOrderMark ? '\uFEFF' : '') + lines.map((line) => line + pick(LINE_ENDS)).join('');
 }
 
 function isEqual(left: unknown, right: unknown): boolean {

@@ -7,7 +7,8 @@
 // before a line that starts at column 0 and is not a list marker, and outside
 // the blocks that run on through blank lines (fenced code, display maths, the
 // HTML blocks that run to an end marker), followed as the reader reads them
-// (see blockTracker.ts). A document with link or footnote definitions is
+// (see blockTracker.ts), nor before a line that the blocks before it make
+// the reader read otherwise. A document with link or footnote definitions is
 // never cut, since a definition anywhere changes what a reference everywhere
 // means.
 
@@ -34,6 +35,11 @@ const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
 const BYTE_ORDER_MARK = 0xfeff;
 const CARRIAGE_RETURN = 0x0d;
 const LINE_FEED = 0x0a;
+
+/** Whether the reader finds a definition in `text`: it drops a byte-order mark that starts it, so one may stand right after the mark. */
+function hasDefinition(text: string): boolean {
+  return DEFINITION.test(text.charCodeAt(0) === BYTE_ORDER_MARK ? text.slice(1) : text);
+}
 
 function isBlank(line: string): boolean {
   for (let index = 0; index < line.length; index += 1) {
@@ -88,7 +94,7 @@ class LineEnds {
  * taken, so a caller may size the next one by how long that one took.
  */
 export function* splitSegments(text: string, nextLimit: (limit: number) => number = growLimit): Generator<string> {
-  if (text.length <= FIRST_SEGMENT_SIZE || DEFINITION.test(text)) {
+  if (text.length <= FIRST_SEGMENT_SIZE || hasDefinition(text)) {
     yield text;
     return;
   }
@@ -102,7 +108,7 @@ export function* splitSegments(text: string, nextLimit: (limit: number) => numbe
   while (lineStart < text.length) {
     const lineEnd = lineEnds.endOf(lineStart);
     const line = text.slice(lineStart, lineEnd);
-    if (previousBlank && lineStart - segmentStart >= limit && canStartSegment(line)) {
+    if (previousBlank && lineStart - segmentStart >= limit && canStartSegment(line) && blocks.readsAsAtStart(line)) {
       yield text.slice(segmentStart, lineStart);
       segmentStart = lineStart;
       limit = nextLimit(limit);
