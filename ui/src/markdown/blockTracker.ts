@@ -161,6 +161,11 @@ export class BlockTracker {
     return this.leaf !== null && typeof this.leaf === 'object';
   }
 
+  /** How many containers (quotes, list items) the lines so far left open; the next line may still close them. */
+  get openContainerCount(): number {
+    return this.containers.length;
+  }
+
   read(text: string): void {
     const line = expandTabs(text);
     const headRow = this.headRow;
