@@ -151,6 +151,11 @@ export class BlockTracker {
   private headRow: string | null = null;
   private headRowAt = 0;
 
+  /** How many containers (quotes, list items) the lines so far left open; the next line may still close them. */
+  get openContainerCount(): number {
+    return this.containers.length;
+  }
+
   /**
    * Whether a block that runs on through blank lines (fenced code, display
    * maths, an HTML block up to its end marker) is open. Such a block inside a
@@ -159,11 +164,6 @@ export class BlockTracker {
    */
   get holdsBlankLines(): boolean {
     return this.leaf !== null && typeof this.leaf === 'object';
-  }
-
-  /** How many containers (quotes, list items) the lines so far left open; the next line may still close them. */
-  get openContainerCount(): number {
-    return this.containers.length;
   }
 
   read(text: string): void {
