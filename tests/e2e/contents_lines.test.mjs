@@ -79,6 +79,7 @@ const NOTES = {
   'guide-long.md': note('Long guide', { before: 700, after: 60 }),
   'guide-cr.md': note('Guide with carriage returns', { before: 30, after: 40, lineEnd: '\r' }),
   'guide-bom.md': note('Guide with a mark', { before: 0, after: 45, lineEnd: '\r\n', mark: '\uFEFF' }),
+  'guide-end.md': note('Guide that ends soon', { before: 12, after: 1 }),
 };
 
 const column = 'document.querySelector(\'[data-testid="document-column"]\')';
@@ -155,7 +156,7 @@ describe('contents lines as the view reads the note', () => {
   /**
    * Once the column has moved from `from` (or two seconds went by) and kept
    * still for a while: where the heading with the id sits below the
-   * column's top, and the column's scroll offset.
+   * column's top, and whether the column is at its top or its bottom.
    */
   function landing(id, from) {
     return driver.executeScript(
@@ -166,18 +167,18 @@ describe('contents lines as the view reads the note', () => {
        let last = '';
        let still = 0;
        let top = null;
-       let scrolled = null;
+       let edge = false;
        while (still < 20 && performance.now() - started < 20000) {
          await frame();
          const column = ${column};
          const heading = document.querySelector('article.markdown-body').querySelector('[id="' + CSS.escape(id) + '"]');
          top = heading && Math.round(heading.getBoundingClientRect().top - column.getBoundingClientRect().top - column.clientTop);
-         scrolled = column.scrollTop;
-         const now = JSON.stringify([scrolled, top]);
+         edge = column.scrollTop === 0 || column.scrollTop + column.clientHeight >= column.scrollHeight - 1;
+         const now = JSON.stringify([column.scrollTop, top]);
          still = now === last ? still + 1 : 0;
          last = now;
        }
-       return { top, scrolled };`,
+       return { top, edge, height: ${column}.clientHeight };`,
       id,
       from,
     );
@@ -188,6 +189,7 @@ describe('contents lines as the view reads the note', () => {
     ['guide-long.md', 1200, 760],
     ['guide-cr.md', 1200, 760],
     ['guide-bom.md', 1200, 760],
+    ['guide-end.md', 1200, 760],
     ['guide-cr.md', 1920, 1080],
     ['guide-long.md', 1920, 1080],
   ];
@@ -213,10 +215,10 @@ describe('contents lines as the view reads the note', () => {
         const from = await driver.executeScript(`return ${column}.scrollTop;`);
         const anchors = await driver.findElements(By.css('nav[aria-label="文章目录"] a'));
         await anchors[index].click();
-        const { top, scrolled } = await landing(id, from);
-        // The title stands below the article's top padding, and the column goes no higher.
-        const highest = scrolled === 0 && top !== null && top >= 22;
-        if (!highest && (top === null || Math.abs(top - 24) > 2)) missed.push(`${text} (#${id}): ${top}`);
+        const { top, edge, height } = await landing(id, from);
+        // Near either end of the note the column can take a heading no higher, but it is in view.
+        const asHighAsItGoes = edge && top !== null && top >= 22 && top <= height - 40;
+        if (!asHighAsItGoes && (top === null || Math.abs(top - 24) > 2)) missed.push(`${text} (#${id}): ${top}`);
       }
       if (missed.length > 0) await app.screenshot(`contents-lines-${path}-${width}x${height}`);
       assert.deepEqual(missed, []);
