@@ -73,6 +73,11 @@ const NOTES: Array<[string, string, string[]]> = [
   ['an indented fence line, which is no fence', 'Text\n    ```\n# After\n\n    ```\n# Last', ['After', 'Last']],
   ['tilde fences around backquotes', '~~~\n```\n# Hidden\n~~~\n# After', ['After']],
   ['backquote fences around tildes', '```\n~~~\n# Hidden\n```\n# After', ['After']],
+  [
+    'a fence closed by an indented line, not by tildes',
+    '# Before\n```js\n# Hidden\n~~~\n# Hidden too\n  ```\n# After\n## After too',
+    ['Before', 'After', 'After too'],
+  ],
   ['an unclosed fence', '# Before\n```js\n# Hidden\n## Hidden too', ['Before']],
   ['display maths', '$$\n# Hidden\n$$\n# After', ['After']],
   ['carriage returns alone', '# One\rtext\r\r```\r# Hidden\r```\r## Two ##\r', ['One', 'Two']],
