@@ -162,6 +162,11 @@ export class BlockTracker {
   private headRow: string | null = null;
   private headRowAt = 0;
 
+  /** How many containers (quotes, list items) the lines so far left open; the next line may still close them. */
+  get openContainerCount(): number {
+    return this.containers.length;
+  }
+
   /**
    * Whether `line`, read next, is read as it would be at the start of a
    * text, when it continues none of the open containers (a line at column 0

@@ -1,3 +1,4 @@
+import { BlockTracker } from './blockTracker';
 import { HeadingCounter, slugify } from './slugify';
 import { isWhitespaceCode, trimWhitespace } from './whitespace';
 
@@ -8,10 +9,10 @@ export interface TocEntry {
 }
 
 // Every rule below is a hand-written scan that gives the results of the
-// patterns ^\s*(```|~~~), ^(#{1,6})\s+(.+?)\s*#*\s*$ and
-// \[([^\]]+)\]\([^)]*\) in one pass over the line: the patterns themselves
-// backtrack quadratically on crafted lines (thousands of blanks after "#",
-// runs of "["), which froze the page on a single heading line.
+// patterns ^(#{1,6})\s+(.+?)\s*#*\s*$ and \[([^\]]+)\]\([^)]*\) in one
+// pass over the line: the patterns themselves backtrack quadratically on
+// crafted lines (thousands of blanks after "#", runs of "["), which froze
+// the page on a single heading line.
 
 const HASH = 0x23;
 const MAX_LEVEL = 6;
@@ -28,11 +29,6 @@ function skipWhitespace(text: string, from: number): number {
   let index = from;
   while (index < text.length && isWhitespaceCode(text.charCodeAt(index))) index += 1;
   return index;
-}
-
-export function isFenceLine(line: string): boolean {
-  const start = skipWhitespace(line, 0);
-  return line.startsWith('```', start) || line.startsWith('~~~', start);
 }
 
 /** Where the closing part "\s*#*\s*" may begin: the smallest such index. */
@@ -119,32 +115,48 @@ export interface HeadingLine {
   end: number;
 }
 
-/** The ATX headings of a Markdown text outside fences, with the Markdown view's ids and their lines. */
+// Lines end where the Markdown reader ends them: a line feed, a carriage
+// return, or the pair. A note saved with carriage returns alone is otherwise
+// one long line, and none of its headings would be listed.
+const LINE_END = /\r\n|\r|\n/g;
+const BYTE_ORDER_MARK = 0xfeff;
+
+/**
+ * The ATX headings of a Markdown text, with the Markdown view's ids and
+ * their lines. Whether a line lies inside fenced code, display maths or an
+ * HTML block is decided as the view's reader decides it: a list that points
+ * at lines the view shows as code, and hides headings it draws, leads the
+ * reader nowhere.
+ */
 export function findHeadingLines(content: string): HeadingLine[] {
   const headings: HeadingLine[] = [];
   const counter = new HeadingCounter();
-  let insideFence = false;
-  for (let start = 0; start <= content.length; ) {
-    const newline = content.indexOf('\n', start);
-    const end = newline === -1 ? content.length : newline;
-    const rawLine = content.slice(start, end);
-    const line = rawLine.endsWith('\r') ? rawLine.slice(0, -1) : rawLine;
+  const blocks = new BlockTracker();
+  const lineEnd = new RegExp(LINE_END);
+  // The reader drops a byte-order mark that starts the text.
+  let start = content.charCodeAt(0) === BYTE_ORDER_MARK ? 1 : 0;
+  for (;;) {
+    lineEnd.lastIndex = start;
+    const found = lineEnd.exec(content);
+    const end = found === null ? content.length : found.index;
+    const line = content.slice(start, end);
     const lineStart = start;
-    start = end + 1;
-    if (isFenceLine(line)) {
-      insideFence = !insideFence;
-      continue;
+    // A heading line starts at the first column, so it closes any quote or
+    // list item around an open block; only a block at the top holds it.
+    const inBlock = blocks.holdsBlankLines && blocks.openContainerCount === 0;
+    blocks.read(line);
+    const heading = inBlock ? null : parseHeadingLine(line);
+    if (heading) {
+      const text = cleanHeadingText(heading.text);
+      headings.push({ entry: { id: counter.nextId(slugify(text)), level: heading.level, text }, start: lineStart, end });
     }
-    if (insideFence) continue;
-    const heading = parseHeadingLine(line);
-    if (!heading) continue;
-    const text = cleanHeadingText(heading.text);
-    headings.push({ entry: { id: counter.nextId(slugify(text)), level: heading.level, text }, start: lineStart, end });
+    if (found === null) break;
+    start = end + found[0].length;
   }
   return headings;
 }
 
-/** The ATX headings of a Markdown text outside fences, with the Markdown view's ids. */
+/** The ATX headings of a Markdown text outside code and HTML blocks, with the Markdown view's ids. */
 export function extractHeadings(content: string): TocEntry[] {
   return findHeadingLines(content).map((heading) => heading.entry);
 }

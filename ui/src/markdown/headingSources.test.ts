@@ -34,8 +34,8 @@ function documentWith(lineEnd: string, opening: string): string {
   const blocks = [opening, ...filler(5, 'top')];
   // The first heading stays in the first segment, where a byte-order mark counts.
   HEADING_LINES.forEach((line, index) => blocks.push(...filler(index === 0 ? 3 : 40, String(index)), line, `marker-${index}`));
-  // A line the table lists but the view shows as part of an HTML block.
-  blocks.push('<div>\n# Inside markup\n</div>', 'after markup');
+  // A line the table lists but the view reads as a paragraph: its blank after the hash is no space.
+  blocks.push('#\u00a0Not spaced', 'after it');
   return blocks.join(`${lineEnd}${lineEnd}`).replace(/\n/g, lineEnd) + lineEnd;
 }
 
