@@ -67,6 +67,18 @@ describe('the source start of rendered headings', () => {
     expect(reached[7]).toBe(`${reached[1]}-2`);
     expect(reached[3]).toBe('salt-pepper');
     expect(starts.has(listed[HEADING_LINES.length].start)).toBe(false);
+    // The text as shown holds a formula once; only headings whose shown text differs carry it.
+    const shown = new Map(parts.flatMap((part) => part.headings ?? []).map((heading) => [heading.start, heading.shown]));
+    expect(listed.slice(0, HEADING_LINES.length).map((line) => shown.get(line.start))).toEqual([
+      undefined,
+      '11-卷积层',
+      undefined,
+      undefined,
+      undefined,
+      undefined,
+      undefined,
+      '11-卷积层',
+    ]);
   }, 30000);
 
   it('leaves out headings with no source of their own, such as the footnotes label', async () => {
