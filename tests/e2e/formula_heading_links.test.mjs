@@ -34,7 +34,7 @@ const NOTES = {
     ...prose(700, 'q'),
   ],
   'channels.md': ['# 多输入多输出通道', ...prose(400, 'c'), '## $1\\times 1$ 卷积层', 'CONV', ...prose(300, 'd')],
-  'salt.md': ['# Salt', ...prose(300, 's'), '## Salt &amp; $N$ pepper', 'SALT', ...prose(300, 't')],
+  'salt.md': ['# Salt', ...prose(300, 's'), '## Salt &amp; $N$ pepper', 'SALT', ...prose(300, 't'), '## Fish &amp; chips', 'FISH', ...prose(300, 'u')],
   'links.md': [
     '# Links',
     '[[kaggle-house-price#Plain heading]]',
@@ -44,6 +44,7 @@ const NOTES = {
     '[[channels#$1\\times 1$ 卷积层]]',
     '[[channels#1×1 卷积层]]',
     '[[salt#Salt &amp; $N$ pepper]]',
+    '[[salt#Fish &amp; chips|fish]]',
   ],
 };
 
@@ -56,6 +57,7 @@ const FROM_ANOTHER_NOTE = [
   ['channels.md', '多输入', 'channels#$1\\times 1$ 卷积层', 'CONV'],
   ['channels.md', '多输入', 'channels#1×1 卷积层', 'CONV'],
   ['salt.md', 'Salt', 'salt#Salt &amp; $N$ pepper', 'SALT'],
+  ['salt.md', 'Salt', 'fish', 'FISH'],
 ];
 
 const column = 'document.querySelector(\'[data-testid="document-column"]\')';
@@ -153,20 +155,23 @@ describe('heading links to headings that hold a formula', () => {
     [1200, 760],
     [1920, 1080],
   ]) {
-    it(`brings each heading to the column's top when followed from another note, at ${width}×${height}`, async () => {
+    it(`brings each heading to the column's top when followed from another note, at ${width}×${height}`, async (t) => {
       await setWindow(width, height);
       const failures = [];
+      const tops = [];
       for (const [index, [file, title, label, marker]] of FROM_ANOTHER_NOTE.entries()) {
         await open('links.md', 'Links');
         const found = await chip(index);
         assert.equal((await found.getText()).trim(), label);
         await found.click();
         const place = await landing(title, marker);
+        tops.push(`${label}: ${place?.top}`);
         if (!atTop(place)) {
           failures.push(`${label}: ${JSON.stringify(place)}`);
           await app.screenshot(`formula-heading-links-${file}-${width}x${height}`);
         }
       }
+      t.diagnostic(`px below the column's top: ${tops.join(', ')}`);
       assert.deepEqual(failures, []);
     });
 

@@ -29,7 +29,7 @@ const { TableOfContents } = await import('./TableOfContents');
 
 const HEADING_SPACING = 1000;
 /** The paragraph right under each heading of the notes, in the order the headings lie in the column. */
-const MARKERS = ['TOP', 'UNDERLINED', 'ONE', 'TWO', 'FORMULA', 'PLAIN', 'KFOLD', 'CONV', 'SALT', 'KFOLD AGAIN'];
+const MARKERS = ['TOP', 'UNDERLINED', 'ONE', 'TWO', 'FORMULA', 'PLAIN', 'KFOLD', 'CONV', 'SALT', 'FISH', 'SEE', 'KFOLD AGAIN'];
 
 /** Stands in for the browser's observer, which reports no box near the view: only boxes asked for hold markup. */
 class DistantIntersectionObserver {
@@ -182,6 +182,12 @@ describe('a heading link to a heading whose view id differs from its text', () =
     '## Salt &amp; $N$ pepper',
     'SALT',
     filler(40, 'd'),
+    '## Fish &amp; chips',
+    'FISH',
+    filler(20, 'h'),
+    '## See [[Note|the alias]]',
+    'SEE',
+    filler(20, 'i'),
     '## $a$ b',
     'FORMULA',
     filler(40, 'e'),
@@ -206,6 +212,9 @@ describe('a heading link to a heading whose view id differs from its text', () =
     // A character reference, decoded in the link as in the heading, or kept as the contents keep it.
     ['Salt & $N$ pepper', 'SALT'],
     ['salt-amp-n-pepper', 'SALT'],
+    // A character reference a link keeps as written, and a chip's source as the contents read it.
+    ['Fish &amp; chips', 'FISH'],
+    ['see-notethe-alias', 'SEE'],
     // Ids the view has keep their headings, even where a contents entry has the id too.
     ['a b', 'PLAIN'],
     ['$a$ b', 'PLAIN'],
