@@ -44,7 +44,7 @@ const NOTES = [
       ...mixed(90, 'm'),
       'Description\n-----------',
       'UNDERLINED',
-      ...prose(300, 'a'),
+      ...prose(3000, 'a'),
       '## Description',
       'ONE',
       ...prose(1500, 'b'),
@@ -57,7 +57,7 @@ const NOTES = [
   [
     'formula.md',
     'F',
-    ['# F', 'TOP', ...prose(400, 'a'), '## $a$ b', 'FORMULA', ...prose(4, 'b'), '## a b', 'PLAIN', ...mixed(60, 'm'), ...prose(3000, 'c')],
+    ['# F', 'TOP', ...prose(3000, 'a'), '## $a$ b', 'FORMULA', ...prose(4, 'b'), '## a b', 'PLAIN', ...mixed(60, 'm'), ...prose(3000, 'c')],
     ['TOP', 'FORMULA', 'PLAIN'],
   ],
 ];
@@ -170,6 +170,7 @@ describe('contents entries clicked while the note renders', () => {
       await setWindow(width, height);
       const failures = [];
       let whileRendering = 0;
+      let early = 0;
       const clicks = [];
       for (const [file, title, , markers] of NOTES) {
         // The box of the first heading with the last entry's id but not its line: found once the note is all there.
@@ -185,9 +186,13 @@ describe('contents entries clicked while the note renders', () => {
           for (const [name, box] of moments) {
             await openFresh(file, title);
             await waitFor(box);
-            const rendering = await driver.executeScript(`return ${busy};`);
+            const [rendering, boxes] = await driver.executeScript(
+              `return [${busy}, document.querySelector('article.markdown-body').children.length];`,
+            );
             if (rendering && file !== 'smallest.md') whileRendering += 1;
-            clicks.push(`${file} ${index} ${name}: ${rendering ? 'while rendering' : 'rendered'}`);
+            // Before the other heading with the entry's id has arrived: where a scroll to that id would go astray.
+            if (box === -1 && before !== null && boxes <= before && file !== 'smallest.md') early += 1;
+            clicks.push(`${file} ${index} ${name}: ${rendering ? `while rendering, ${boxes} boxes` : 'rendered'}`);
             const entries = await driver.findElements(By.css('nav[aria-label="文章目录"] a'));
             await entries[index].click();
             const place = await landing(marker);
@@ -204,6 +209,7 @@ describe('contents entries clicked while the note renders', () => {
       assert.deepEqual(failures, []);
       // In the long notes, the clicks before the end do fall while the note renders.
       assert.ok(whileRendering >= 4, clicks.join('\n'));
+      assert.ok(early >= 2, clicks.join('\n'));
     });
   }
 });
