@@ -5,7 +5,7 @@ import { createPortal, flushSync } from 'react-dom';
 import { renderToStaticMarkup } from 'react-dom/server';
 
 import type { CalloutContribution, InstalledPlugin } from '../ipc/types';
-import { setAnchorRevealer } from '../markdown/documentAnchors';
+import { setAnchorResolver, setAnchorRevealer } from '../markdown/documentAnchors';
 import { enabledCallouts } from '../markdown/enabledCallouts';
 import { findHeadingLines, type HeadingLine } from '../markdown/extractHeadings';
 import { ShownHeadings, showHeadings } from '../markdown/headingSources';
@@ -203,14 +203,13 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
     let view = new ChunkView(article, { onFill: mountPlaceholders });
     const headings = new ShownHeadings(content);
     const stopListing = showHeadings(headings);
-    const stopRevealing = setAnchorRevealer((id) => {
-      headings.revealed();
-      return view.reveal(id);
-    });
+    const stopRevealing = setAnchorRevealer((id) => view.reveal(id));
+    const stopResolving = setAnchorResolver((id) => headings.resolve(id));
     const stopRendering = renderMarkdown(content, callouts, {
       onPart: (part) => {
         view.append(part);
-        headings.add(part.headings);
+        // A scroll waiting for this part goes on once its markup is in the view.
+        headings.add(part);
       },
       onDone: () => {
         view.finish();
@@ -237,6 +236,7 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
     });
     return () => {
       stopRendering();
+      stopResolving();
       stopRevealing();
       stopListing();
       view.destroy();

@@ -27,3 +27,30 @@ export function setAnchorRevealer(next: Revealer): () => void {
 export function revealAnchor(id: string): Release {
   return revealer?.(id) ?? NOTHING_HELD;
 }
+
+// Links into a note name a heading by its text as the writer sees it, and
+// the view's id for a heading with a formula is slugged from more text than
+// is shown. The shown document registers how such an id finds its heading,
+// and whether a scroll has to wait for parts still to arrive.
+
+/** The id to scroll to for the one asked for, or null when it is to be awaited. */
+type Resolver = (id: string) => string | null;
+
+let resolver: Resolver | null = null;
+
+/** Registers the shown document's resolver; the returned function removes it. */
+export function setAnchorResolver(next: Resolver): () => void {
+  resolver = next;
+  return () => {
+    if (resolver === next) resolver = null;
+  };
+}
+
+/**
+ * The id of the element a scroll to `id` goes to: the id itself when no
+ * document says otherwise, null when the shown document has taken the
+ * scroll over until its parts arrive.
+ */
+export function resolveAnchor(id: string): string | null {
+  return resolver ? resolver(id) : id;
+}

@@ -1,6 +1,6 @@
 import type { Nodes } from 'hast';
 
-import { isMarkupNode, markupText } from './katexMarkup';
+import { isMarkupNode, markupText, shownMarkupText } from './katexMarkup';
 
 interface RawNode {
   type: 'raw';
@@ -19,12 +19,24 @@ type TextSource = Nodes | RawNode;
  * cannot exhaust the engine's.
  */
 export function hastText(node: TextSource): string {
+  return collectText(node, markupText);
+}
+
+/**
+ * The text a reader sees of a hast node: as hastText, but a formula counts
+ * once, as drawn, where its markup text holds it up to three times.
+ */
+export function hastShownText(node: TextSource): string {
+  return collectText(node, shownMarkupText);
+}
+
+function collectText(node: TextSource, textOfMarkup: (markup: string) => string): string {
   let text = '';
   const pending: TextSource[] = [node];
   while (pending.length > 0) {
     const current = pending.pop()!;
     if (current.type === 'raw' && isMarkupNode(current)) {
-      text += markupText(current.value);
+      text += textOfMarkup(current.value);
     } else if (current.type === 'text' || current.type === 'raw') {
       text += current.value;
     } else if (current.type === 'element' || current.type === 'root') {

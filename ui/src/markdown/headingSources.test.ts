@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { findHeadingLines } from './extractHeadings';
 import { renderDocument } from './renderPipeline';
-import type { MarkupPart } from './viewMarkup';
+import type { MarkupPart, RenderedHeading } from './viewMarkup';
 
 vi.mock('./scrollToAnchor', () => ({ scrollToAnchor: vi.fn() }));
 const { scrollToAnchor } = await import('./scrollToAnchor');
@@ -67,6 +67,18 @@ describe('the source start of rendered headings', () => {
     expect(reached[7]).toBe(`${reached[1]}-2`);
     expect(reached[3]).toBe('salt-pepper');
     expect(starts.has(listed[HEADING_LINES.length].start)).toBe(false);
+    // The text as shown holds a formula once; only headings whose shown text differs carry it.
+    const shown = new Map(parts.flatMap((part) => part.headings ?? []).map((heading) => [heading.start, heading.shown]));
+    expect(listed.slice(0, HEADING_LINES.length).map((line) => shown.get(line.start))).toEqual([
+      undefined,
+      '11-卷积层',
+      undefined,
+      undefined,
+      undefined,
+      undefined,
+      undefined,
+      '11-卷积层',
+    ]);
   }, 30000);
 
   it('leaves out headings with no source of their own, such as the footnotes label', async () => {
@@ -80,6 +92,7 @@ describe('scrollToHeadingLine', () => {
   const CONTENT = '## $x$ one\n\n## Plain';
   let shown: InstanceType<typeof ShownHeadings>;
   let stop: () => void;
+  const part = (headings: RenderedHeading[]) => ({ ids: headings.map((heading) => heading.id), headings });
 
   beforeEach(() => {
     vi.mocked(scrollToAnchor).mockClear();
@@ -89,14 +102,14 @@ describe('scrollToHeadingLine', () => {
   afterEach(() => stop());
 
   it('goes to the id of the heading rendered from the line', () => {
-    shown.add([{ start: 0, id: 'xx-one' }]);
+    shown.add(part([{ start: 0, id: 'xx-one' }]));
     scrollToHeadingLine(CONTENT, 0, 'x-one');
     expect(scrollToAnchor).toHaveBeenCalledWith('xx-one');
   });
 
   it.each([
     ['a line the finished view rendered no heading from', CONTENT, () => shown.finish()],
-    ['a document other than the one shown', 'other text', () => shown.add([{ start: 0, id: 'xx-one' }])],
+    ['a document other than the one shown', 'other text', () => shown.add(part([{ start: 0, id: 'xx-one' }]))],
     ['no document shown', CONTENT, () => stop()],
   ])('goes to the table’s own id for %s', (_name, content, arrange) => {
     arrange();
@@ -104,31 +117,34 @@ describe('scrollToHeadingLine', () => {
     expect(vi.mocked(scrollToAnchor).mock.calls).toEqual([['plain']]);
   });
 
-  it('goes on to the rendered heading when its part arrives after the click', () => {
+  it('waits for the rendered heading when its part arrives after the click, going nowhere meanwhile', () => {
     scrollToHeadingLine(CONTENT, 0, 'x-one');
-    expect(vi.mocked(scrollToAnchor).mock.calls).toEqual([['x-one']]);
-    shown.add([{ start: 12, id: 'plain' }]);
-    shown.add([{ start: 0, id: 'xx-one' }]);
-    expect(vi.mocked(scrollToAnchor).mock.calls).toEqual([['x-one'], ['xx-one']]);
+    expect(scrollToAnchor).not.toHaveBeenCalled();
+    shown.add(part([]));
+    expect(scrollToAnchor).not.toHaveBeenCalled();
+    shown.add(part([{ start: 0, id: 'xx-one' }]));
+    expect(vi.mocked(scrollToAnchor).mock.calls).toEqual([['xx-one']]);
     // Only once.
-    shown.add([]);
-    expect(scrollToAnchor).toHaveBeenCalledTimes(2);
+    shown.add(part([{ start: 12, id: 'plain' }]));
+    shown.finish();
+    expect(scrollToAnchor).toHaveBeenCalledTimes(1);
   });
 
-  it('does not scroll twice to a heading whose id was right all along', () => {
-    scrollToHeadingLine(CONTENT, 12, 'plain');
-    shown.add([{ start: 12, id: 'plain' }]);
-    expect(vi.mocked(scrollToAnchor).mock.calls).toEqual([['plain']]);
+  it('goes to the table’s own id once a later heading shows the line renders none', () => {
+    scrollToHeadingLine(CONTENT, 0, 'x-one');
+    shown.add(part([{ start: 12, id: 'plain' }]));
+    expect(vi.mocked(scrollToAnchor).mock.calls).toEqual([['x-one']]);
   });
 
   it.each([
-    ['another scroll to an anchor begins', () => shown.revealed()],
-    ['the rendering ends without it', () => shown.finish()],
-    ['the rendering starts over', () => shown.restart()],
-  ])('stops waiting for a heading when %s', (_name, interrupt) => {
+    ['another scroll to an anchor is asked for', () => shown.resolve('plain'), []],
+    ['the rendering starts over', () => shown.restart(), []],
+    // Where it would have gone had it been clicked then.
+    ['the rendering ends without it', () => shown.finish(), [['x-one']]],
+  ])('stops waiting for a heading when %s', (_name, interrupt, calls) => {
     scrollToHeadingLine(CONTENT, 0, 'x-one');
     interrupt();
-    shown.add([{ start: 0, id: 'xx-one' }]);
-    expect(vi.mocked(scrollToAnchor).mock.calls).toEqual([['x-one']]);
+    shown.add(part([{ start: 0, id: 'xx-one' }]));
+    expect(vi.mocked(scrollToAnchor).mock.calls).toEqual(calls);
   });
 });

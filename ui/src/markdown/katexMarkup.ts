@@ -33,6 +33,15 @@ export function markupText(markup: string): string {
   });
 }
 
+// KaTeX writes each formula twice over: MathML for assistive technology
+// (with the source as its annotation) and the HTML that is drawn.
+const MATHML = /<span class="katex-mathml">[\s\S]*?<\/math><\/span>/g;
+
+/** The text a reader sees of a piece of markup: a formula once, as drawn. */
+export function shownMarkupText(markup: string): string {
+  return markupText(markup.replace(MATHML, ''));
+}
+
 function classesOf(element: Element): readonly unknown[] {
   return Array.isArray(element.properties.className) ? element.properties.className : [];
 }

@@ -1,4 +1,4 @@
-import { revealAnchor } from './documentAnchors';
+import { resolveAnchor, revealAnchor } from './documentAnchors';
 import { readingPlaceOf } from './readingPlace';
 
 /**
@@ -216,18 +216,22 @@ function findAnchor(id: string): Element | null {
 }
 
 /**
- * Scrolls the document's column to the first element with the id; false when
- * there is none. A long document keeps only the parts near the view on the
- * page, so the part holding the id is put back first, and the parts above it
- * keep still until the scroll has ended: a smooth scroll is aimed once, and
- * a part laid out anew on its way would move the heading from under it.
- * Asked again for the same element while landing on it, it does nothing: a
- * second scroll from midway would be aimed by a layout about to change.
+ * Scrolls the document's column to the first element with the id, or to the
+ * heading the shown document finds for it; false when there is none (yet:
+ * the shown document scrolls to one that arrives later). A long document
+ * keeps only the parts near the view on the page, so the part holding the
+ * id is put back first, and the parts above it keep still until the scroll
+ * has ended: a smooth scroll is aimed once, and a part laid out anew on its
+ * way would move the heading from under it. Asked again for the same
+ * element while landing on it, it does nothing: a second scroll from midway
+ * would be aimed by a layout about to change.
  */
-export function scrollToAnchor(id: string, behavior: ScrollBehavior = 'auto'): boolean {
+export function scrollToAnchor(asked: string, behavior: ScrollBehavior = 'auto'): boolean {
+  const id = resolveAnchor(asked);
   const article = document.querySelector('article.markdown-body');
-  if (landing && landing.id === id && landing.article === article) return true;
+  if (id !== null && landing && landing.id === id && landing.article === article) return true;
   landing?.abandon();
+  if (id === null) return false;
   const release = revealAnchor(id);
   const element = findAnchor(id);
   const container = element && findScrollContainer(element);

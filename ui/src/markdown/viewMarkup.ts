@@ -8,8 +8,9 @@ import { toHtml } from 'hast-util-to-html';
 import { urlAttributes } from 'html-url-attributes';
 
 import type { CalloutContribution } from '../ipc/types';
-import { hastText } from './hastText';
+import { hastShownText, hastText } from './hastText';
 import { markupNode } from './katexMarkup';
+import { slugify } from './slugify';
 import { isExternalHref, transformMarkdownUrl } from './urlTransform';
 import { decodeWikiLinkHref } from './wikiLinks';
 
@@ -38,6 +39,12 @@ export const DIAGRAM_ATTRIBUTE = 'data-diagram';
 export interface RenderedHeading {
   start: number;
   id: string;
+  /**
+   * The slug of the text a reader sees, where it differs from the text the
+   * id comes from: a formula's markup text holds it up to three times, so a
+   * link written as the heading reads finds it through this.
+   */
+  shown?: string;
 }
 
 /** One finished part of the document. */
@@ -149,7 +156,7 @@ function shapeElement(node: Element, callouts: Map<string, CalloutMarkup>, part:
     node.properties = id === undefined ? {} : { id: String(id) };
     // The footnote section's heading is made by the pipeline and has no source.
     const offset = node.position?.start.offset;
-    if (id !== undefined && offset !== undefined) (part.headings ??= []).push({ start: sourceStart + offset, id: String(id) });
+    if (id !== undefined && offset !== undefined) (part.headings ??= []).push(renderedHeading(node, sourceStart + offset, String(id)));
     return node;
   }
   if (tag === 'blockquote') {
@@ -185,6 +192,11 @@ function shapeElement(node: Element, callouts: Map<string, CalloutMarkup>, part:
     return node;
   }
   return node;
+}
+
+function renderedHeading(node: Element, start: number, id: string): RenderedHeading {
+  const shown = hastShownText(node);
+  return shown === hastText(node) ? { start, id } : { start, id, shown: slugify(shown) };
 }
 
 function toPropertyName(attribute: string): string {
