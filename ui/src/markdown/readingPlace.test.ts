@@ -125,21 +125,17 @@ describe('the reader’s place while the note changes height', () => {
     expect(block(1, 2).getBoundingClientRect().top).toBe(100);
   });
 
-  it('keeps a heading it was asked to keep, until the reader moves', () => {
+  it('keeps a heading it was asked to keep until the column is scrolled, then what is at the top', () => {
     const { column, place, block, setHeight, scrollByReader } = twoBoxes();
     column.scrollTop = 3276;
     place.keep(block(1, 1));
     setHeight(0, 0, 5000);
     place.restore();
     expect(block(1, 1).getBoundingClientRect().top).toBe(24);
-    // A shorter note pulled the column back meanwhile; the heading comes back when it can.
-    setHeight(1, 9, 10);
-    column.scrollTop = 0;
-    column.dispatchEvent(new Event('scroll'));
-    expect(block(1, 1).getBoundingClientRect().top).toBe(24);
-    // The reader turns the wheel: what is at the top from then on is the place.
+    // The reader turns the wheel: the heading goes up with the text, and
+    // what is at the top from then on is the place.
     scrollByReader(column.scrollTop + 400);
-    setHeight(1, 9, 300);
+    setHeight(0, 0, 300);
     place.restore();
     expect(block(1, 1).getBoundingClientRect().top).toBe(24 - 400);
   });

@@ -3,8 +3,8 @@
 // it up, a diagram or a formula is drawn, an image fails. Each used to move
 // the column on its own, and none knew of the others. One owner per column
 // keeps the element at the top of the view where it is on the screen while
-// anything changes, until the reader moves: the wheel, a touch, the scroll
-// bar, a key, a link followed.
+// anything changes, until the column is scrolled: by the wheel, a touch, the
+// scroll bar, a key, a link followed.
 
 /** Frames an element is laid out taller than the view: looked into for a finer place. */
 const MAX_DEPTH = 8;
@@ -16,8 +16,8 @@ const PAGE_SHARE = 0.8;
 const LINE_STEP = 40;
 
 type Place =
-  /** An element kept `offset` px below the column's top; `kept` when asked for, not seen. */
-  | { kind: 'element'; element: Element; offset: number; kept: boolean }
+  /** An element kept `offset` px below the column's top. */
+  | { kind: 'element'; element: Element; offset: number }
   /** The end of the note, after End: the note's last line stays at the bottom while it lengthens. */
   | { kind: 'end' };
 
@@ -72,11 +72,7 @@ export class ReadingPlace {
   ) {
     this.expected = column.scrollTop;
     places.set(article, this);
-    const options = { signal: this.controller.signal, passive: true };
-    column.addEventListener('scroll', () => this.onScroll(), options);
-    for (const type of ['wheel', 'touchstart'] as const) column.addEventListener(type, () => this.letGo(), options);
-    // On the column itself, where its scroll bar is; a press on the text scrolls nothing.
-    column.addEventListener('pointerdown', (event) => event.target === column && this.letGo(), options);
+    column.addEventListener('scroll', () => this.onScroll(), { signal: this.controller.signal, passive: true });
     window.addEventListener('keydown', (event) => this.onKeyDown(event), { signal: this.controller.signal });
     // What nobody reports (an image loaded or failed, a font arrived) still
     // changes the size of a box or of the note.
@@ -89,9 +85,9 @@ export class ReadingPlace {
     this.resizes?.observe(element);
   }
 
-  /** Keeps `element` where it is now in the view until the reader moves. */
+  /** Keeps `element` where it is now in the view until the column is scrolled. */
   keep(element: Element) {
-    this.place = { kind: 'element', element, offset: this.offsetOf(element), kept: true };
+    this.place = { kind: 'element', element, offset: this.offsetOf(element) };
     this.expected = this.column.scrollTop;
   }
 
@@ -136,28 +132,19 @@ export class ReadingPlace {
     this.expected = this.column.scrollTop;
   }
 
+  /**
+   * A scroll this owner did not make moves the place to what is at the top
+   * now. Whatever made it (the reader, a landing, the engine bringing the
+   * focus into view), undoing it would take the column from under them.
+   */
   private onScroll() {
     if (Math.abs(this.column.scrollTop - this.expected) < 1) return;
-    // A place asked for stays until the reader moves; a shorter note may
-    // have pulled the column back from it.
-    if (this.place !== null && (this.place.kind === 'end' || this.place.kept)) this.restore();
-    else this.record();
-  }
-
-  /** The reader moves the column: what is at the top from now on is the place. */
-  private letGo() {
-    if (this.place?.kind === 'end') this.place = null;
-    else if (this.place?.kind === 'element') this.place.kept = false;
+    this.record();
   }
 
   private onKeyDown(event: KeyboardEvent) {
     if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
-    if (!this.column.isConnected) return;
-    // Tab and the like move the focus, and the engine scrolls it into view.
-    if (!KEY_STEPS.has(event.key)) {
-      if (event.key === 'Tab') this.letGo();
-      return;
-    }
+    if (!this.column.isConnected || !KEY_STEPS.has(event.key)) return;
     if (event.shiftKey && event.key !== ' ') return;
     const target = event.target;
     const onColumn = target instanceof Node && this.column.contains(target);
@@ -192,7 +179,7 @@ export class ReadingPlace {
   /** Takes the place from what is at the top of the view now. */
   private record() {
     const element = this.elementAtTop();
-    this.place = element ? { kind: 'element', element, offset: this.offsetOf(element), kept: false } : null;
+    this.place = element ? { kind: 'element', element, offset: this.offsetOf(element) } : null;
     this.expected = this.column.scrollTop;
   }
 
