@@ -1,7 +1,7 @@
 // A folder opened in the application window shows its tree from the top,
 // whatever the tree shown before it scrolled to: another folder after a note
 // far down the last one was opened, and the same folder opened again after
-// its tree was scrolled to the end.
+// its tree was scrolled to the end, in a window of another size.
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { basename } from 'node:path';
@@ -120,8 +120,9 @@ describe('a folder opened in the application window', () => {
     await app.screenshot('tree-top-other-folder');
   });
 
-  it('shows the same folder opened again from its top after its tree was scrolled to the end', async () => {
+  it('shows the same folder opened again from its top after its tree was scrolled to the end, in a smaller window', async () => {
     const [, pages] = folders;
+    await driver.manage().window().setRect({ width: 960, height: 600 });
     await openNote('page-0750.md', 'page 750');
     await driver.executeScript('const body = document.querySelector(\'[data-testid="workspace-body"]\'); body.scrollTop = body.scrollHeight;');
     await driver.wait(until.elementLocated(By.css(rowSelector(`page-${COUNT}.md`))), 10000);
