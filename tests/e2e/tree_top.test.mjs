@@ -60,8 +60,9 @@ describe('a folder opened in the application window', () => {
     );
   }
 
-  /** Scrolls the tree until the row is drawn, opens its note and waits for its heading. */
+  /** Scrolls the tree from its top down until the row is drawn, opens its note and waits for its heading. */
   async function openNote(path, title) {
+    await driver.executeScript('document.querySelector(\'[data-testid="workspace-body"]\').scrollTop = 0;');
     await driver.wait(
       () =>
         driver.executeScript(
