@@ -13,6 +13,14 @@ const SOURCES = 6000;
 const LINKS = 9000;
 const COUNTS = `${SOURCES + 1} 个来源 · ${LINKS + 1} 条引用`;
 
+// The panel's line for a note nothing links to. Notes opened one after the
+// other may both have it: the line of the note before stays until the panel
+// has asked for the next one's links, so a wait for the next one's line wants
+// a line other than the one marked before the note was opened.
+const NO_LINKS_LINE = `[...document.querySelectorAll('[data-testid="side-panel-body"] p')].find((p) => p.textContent.trim() === '没有文档链接到这里') ?? null`;
+const MARK_NO_LINKS_LINE = `window.noLinksLineBefore = ${NO_LINKS_LINE};`;
+const NEW_NO_LINKS_LINE = `const line = ${NO_LINKS_LINE}; return line !== null && line !== window.noLinksLineBefore;`;
+
 // The panel as drawn: the counts line, and for each section in the page its
 // place, header, count badge and references.
 const PANEL = `
@@ -191,8 +199,10 @@ describe('the links panel of a much-linked note', () => {
     // The tree followed the source opened last, far down the folder.
     await driver.executeScript('document.querySelector(\'[data-testid="workspace-body"]\').scrollTop = 0');
     await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="source-00001.md"]')), 10000);
+    await driver.executeScript(MARK_NO_LINKS_LINE);
     await openFromTree('other.md', 'Other');
-    await driver.wait(until.elementLocated(By.xpath('//*[normalize-space()="没有文档链接到这里"]')), 20000);
+    await driver.wait(() => driver.executeScript(NEW_NO_LINKS_LINE), 20000);
+    await driver.executeScript(MARK_NO_LINKS_LINE);
     // The next note is opened as soon as the hub is shown, its links still on their way.
     await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
@@ -204,7 +214,7 @@ describe('the links panel of a much-linked note', () => {
       };
       poll();`);
     await driver.wait(async () => (await heading()) === 'Source 1', 20000);
-    await driver.wait(until.elementLocated(By.xpath('//*[normalize-space()="没有文档链接到这里"]')), 20000);
+    await driver.wait(() => driver.executeScript(NEW_NO_LINKS_LINE), 20000);
     // Once an answer for the hub would have come, it still shows the last note's.
     await expectedGroups();
     const settled = await driver.executeAsyncScript(`

@@ -13,6 +13,7 @@ import { By, until } from 'selenium-webdriver';
 
 import { NORMALIZED_ARTICLE } from './lib/article.mjs';
 import { artifactsDir, byTestId, launchApp, makeFixture, repoRoot } from './lib/app.mjs';
+import { NOTE_SHOWN, waitForNote } from './lib/notes.mjs';
 
 const fixturePath = (name) => join(repoRoot, 'tests/e2e/fixtures', name);
 
@@ -67,11 +68,8 @@ describe('large and hostile documents in the application window', () => {
     await row(path).click();
   }
 
-  async function waitRendered(timeout = 60000) {
-    await driver.wait(
-      () => driver.executeScript('const a = document.querySelector("article.markdown-body"); return !!a && a.getAttribute("aria-busy") !== "true";'),
-      timeout,
-    );
+  async function waitRendered(path, timeout = 60000) {
+    await waitForNote(driver, path, { timeout });
   }
 
   /** The longest answer time of a script call, polled while `busy` holds. */
@@ -147,8 +145,8 @@ describe('large and hostile documents in the application window', () => {
       await openDocument(path);
       const slowest = await slowestAnswerWhile(
         `const a = document.querySelector('article.markdown-body');
-         if (${plainAllowed} && document.querySelector('[data-testid="document-plain-notice"]')) return false;
-         return !(a && a.getAttribute('aria-busy') === 'false' && a.querySelector('h1')?.textContent === ${JSON.stringify(title)});`,
+         if (!(${NOTE_SHOWN})(${JSON.stringify(path)})) return true;
+         return !(${plainAllowed} && a.hasAttribute('data-plain')) && a.querySelector('h1')?.textContent !== ${JSON.stringify(title)};`,
       );
       assert.ok(slowest < ANSWER_WITHIN_MS, `a script call took ${slowest} ms`);
     });
@@ -156,7 +154,7 @@ describe('large and hostile documents in the application window', () => {
 
   it('renders a paragraph and list for every block of a long document', async () => {
     await openDocument('blocks.md');
-    await waitRendered();
+    await waitRendered('blocks.md');
     // Boxes away from the view hold no markup; those at the end fill once it is scrolled there.
     await driver.executeScript(`
       const column = document.querySelector('article.markdown-body').closest('section');
@@ -183,7 +181,7 @@ describe('large and hostile documents in the application window', () => {
 
   it('reaches a heading deep in a long document from the table of contents', async () => {
     await openDocument('long.md');
-    await waitRendered();
+    await waitRendered('long.md');
     // A document this long has its headings listed off the page's thread.
     await driver.wait(until.elementLocated(By.css('nav[aria-label="文章目录"]')), 20000);
     // The entry sits in a group written only near the list's view: scroll the
@@ -254,15 +252,7 @@ describe('large and hostile documents in the application window', () => {
 
   async function openRendered(path, title) {
     await openDocument(path);
-    await driver.wait(
-      () =>
-        driver.executeScript(
-          `const a = document.querySelector('article.markdown-body');
-           return !!a && a.getAttribute('aria-busy') === 'false' && a.querySelector('h1')?.textContent === arguments[0];`,
-          title,
-        ),
-      60000,
-    );
+    await waitForNote(driver, path, { heading: title, timeout: 60000 });
   }
 
   /** Where the table of contents lands the heading from the top of the note. */
@@ -354,7 +344,7 @@ describe('large and hostile documents in the application window', () => {
 
   it('leads the table entries of a 5,000-heading note to their headings, shown rendered or plain', async () => {
     await openDocument('same.md');
-    await waitRendered();
+    await waitRendered('same.md');
     const nav = await driver.wait(until.elementLocated(By.css('nav[aria-label="文章目录"]')), 20000);
     // Entries are written a group at a time near the list's view: walk the list to its end.
     const listed = await driver.executeScript(`
@@ -386,7 +376,7 @@ describe('large and hostile documents in the application window', () => {
 
   it('renders a representative document as the view always has', async () => {
     await openDocument('representative.md');
-    await waitRendered();
+    await waitRendered('representative.md');
     await driver.wait(until.elementLocated(By.css('article .markdown-diagram svg')), 20000);
     const html = await driver.executeScript(NORMALIZED_ARTICLE);
     await app.screenshot('large-documents-representative');

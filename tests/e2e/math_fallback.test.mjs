@@ -9,6 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 
 import { launchApp, makeFixture } from './lib/app.mjs';
+import { waitForNote } from './lib/notes.mjs';
 
 // Opened with text after its `$$` and never closed: the block takes the rest
 // of the note.
@@ -46,17 +47,10 @@ describe('formulas KaTeX cannot render, in the application window', () => {
 
   const row = (path) => driver.findElement(By.css(`[data-testid="file-tree-row"][data-path="${path}"]`));
 
-  /** Opens the note and waits for its failed formulas; `heading`, when given, tells its article from the one before. */
+  /** Opens the note and waits until it is shown and rendered with its failed formulas; `heading`, when given, is its title. */
   async function openRendered(path, heading) {
     await row(path).click();
-    await driver.wait(
-      () =>
-        driver.executeScript(
-          'const a = document.querySelector("article.markdown-body"); return !!a && a.getAttribute("aria-busy") === "false" && !!a.querySelector(".katex-error") && (arguments[0] == null || a.querySelector("h1")?.textContent === arguments[0]);',
-          heading,
-        ),
-      30000,
-    );
+    await waitForNote(driver, path, { heading, holds: '.katex-error' });
   }
 
   before(async () => {

@@ -11,6 +11,7 @@ import { basename, join } from 'node:path';
 import { By, until } from 'selenium-webdriver';
 
 import { byTestId, launchApp, makeFixture, repoRoot } from './lib/app.mjs';
+import { waitForNote } from './lib/notes.mjs';
 
 const GUIDE = `# Guide
 
@@ -97,7 +98,7 @@ describe('the page in the application window', () => {
 
   async function openDocument(path, headingText) {
     await row(path).click();
-    await driver.wait(until.elementLocated(By.xpath(`//article//h1[normalize-space()="${headingText}"]`)), 10000);
+    await waitForNote(driver, path, { heading: headingText, timeout: 10000 });
   }
 
   before(async () => {

@@ -18,6 +18,7 @@ import { after, before, describe, it } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 
 import { launchApp, makeFixture } from './lib/app.mjs';
+import { waitForNote } from './lib/notes.mjs';
 
 // The size of the page's first segment, in UTF-16 code units as the page counts.
 const FIRST_SEGMENT_SIZE = 2 * 1024;
@@ -64,15 +65,7 @@ describe('long notes read in segments, in the application window', () => {
   /** Opens the note and waits until it has rendered whole, `signature` showing. */
   async function open(path, signature) {
     await driver.findElement(By.css(`[data-testid="file-tree-row"][data-path="${path}"]`)).click();
-    await driver.wait(
-      () =>
-        driver.executeScript(
-          `const a = document.querySelector("article.markdown-body");
-           return !!a && a.getAttribute("aria-busy") === "false" && a.textContent.includes(arguments[0]);`,
-          signature,
-        ),
-      30000,
-    );
+    await waitForNote(driver, path, { text: signature });
   }
 
   before(async () => {

@@ -232,6 +232,23 @@ describe('FileTree with a folder of thousands of files', () => {
     expect(row('notes/n4000.md').className).toContain('bg-primary/15');
   });
 
+  it('shows a folder opened after scrolling from its top, another folder or the same one again', () => {
+    const OTHER = [directory('other', Array.from({ length: COUNT }, (_, i) => file(`other/o${String(i).padStart(4, '0')}.md`)))];
+    const sameAgain = () => BIG.map((node) => ({ ...node }));
+    for (const [name, next] of [
+      ['another folder', () => OTHER],
+      ['the same folder again', sameAgain],
+    ] as const) {
+      const { rerenderTree } = renderTree(BIG);
+      scrollTo(28 * 3000);
+      expect(visiblePaths(), name).toContain('notes/n3000.md');
+      const files = next();
+      rerenderTree(files);
+      expect([name, scroller().scrollTop, visiblePaths()[0]]).toEqual([name, 0, files[0].relativePath]);
+      cleanup();
+    }
+  });
+
   it('leaves the view where it is for a document whose folder is closed', () => {
     renderTree(BIG);
     fireEvent.click(row('notes'));

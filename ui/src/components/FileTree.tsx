@@ -112,6 +112,13 @@ export function FileTree({ files }: FileTreeProps) {
     setScrollMargin(Math.max(0, Math.round(offset)));
   }, []);
 
+  // A folder opened, even the same one again, shows its tree from the top:
+  // the column stays in the page across folders and would keep the last
+  // tree's offset, far down a tree that may not even be that long.
+  useLayoutEffect(() => {
+    virtualizer.scrollToOffset(0);
+  }, [files, virtualizer]);
+
   useLayoutEffect(() => {
     const path = pendingFocus.current;
     if (path === null) return;
