@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { By, until } from 'selenium-webdriver';
+import { By } from 'selenium-webdriver';
 
 import { launchApp, makeFixture } from './lib/app.mjs';
 
@@ -122,9 +122,7 @@ describe('contents lines as the view reads the note', () => {
     app = await launchApp();
     driver = app.driver;
     await app.waitForStatus('ready');
-    app.queueDialog(folder);
-    await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
-    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="guide.md"]')), 10000);
+    await app.openFolder(folder, 'guide.md');
   });
 
   after(async () => {

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { By, until } from 'selenium-webdriver';
+import { By } from 'selenium-webdriver';
 
 import { launchApp, makeFixture } from './lib/app.mjs';
 
@@ -81,19 +81,13 @@ describe('contents entries clicked while the note renders', () => {
     app = await launchApp();
     driver = app.driver;
     await app.waitForStatus('ready');
-    app.queueDialog(folder);
-    await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
-    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="start.md"]')), 10000);
+    await app.openFolder(folder, 'start.md');
   });
 
   after(async () => {
     if (app) await app.close();
   });
 
-  async function setWindow(width, height) {
-    await driver.manage().window().setRect({ width, height });
-    await driver.wait(async () => (await driver.executeScript('return [outerWidth, outerHeight]')).join() === `${width},${height}`, 5000);
-  }
 
   /** Opens the note afresh (from another one), and returns as soon as its first part and its contents show. */
   async function openFresh(file, title) {
@@ -167,7 +161,7 @@ describe('contents entries clicked while the note renders', () => {
     [1920, 1080],
   ]) {
     it(`brings each entry's own heading to the column's top, at ${width}×${height}`, async (t) => {
-      await setWindow(width, height);
+      await app.setWindow(width, height);
       const failures = [];
       let whileRendering = 0;
       let early = 0;

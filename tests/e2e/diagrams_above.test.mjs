@@ -64,19 +64,13 @@ describe('diagrams drawn above the reader', () => {
     app = await launchApp();
     driver = app.driver;
     await app.waitForStatus('ready');
-    app.queueDialog(`${folder}/notes`);
-    await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
-    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="other.md"]')), 10000);
+    await app.openFolder(`${folder}/notes`, 'other.md');
   });
 
   after(async () => {
     if (app) await app.close();
   });
 
-  async function setWindow(width, height) {
-    await driver.manage().window().setRect({ width, height });
-    await driver.wait(async () => (await driver.executeScript('return [outerWidth, outerHeight]')).join() === `${width},${height}`, 5000);
-  }
 
   async function openFromTree(path, title) {
     await driver.findElement(By.css(`[data-testid="file-tree-row"][data-path="${path}"]`)).click();
@@ -142,7 +136,7 @@ describe('diagrams drawn above the reader', () => {
   ];
   for (const [path, title, width, height, loaded] of cases) {
     it(`keeps [[${path.replace('.md', '')}#Interaction]] landed while the diagrams above are drawn, at ${width}×${height}${loaded ? ', machine loaded' : ''}`, async () => {
-      await setWindow(width, height);
+      await app.setWindow(width, height);
       await driver.findElement(By.css('[data-testid="file-tree-row"][data-path="other.md"]')).click();
       await driver.wait(() => driver.executeScript("const a = document.querySelector('article.markdown-body'); return !!a && !a.querySelector('h1') && a.querySelectorAll('.wiki-link').length === 4"), 10000);
       const stopLoad = loaded ? loadMachine() : () => {};
@@ -167,7 +161,7 @@ describe('diagrams drawn above the reader', () => {
   }
 
   it('keeps the paragraph a reader dragged the column to and turned the wheel at, while the diagrams above it are drawn', async () => {
-    await setWindow(1200, 760);
+    await app.setWindow(1200, 760);
     await openFromTree('short.md', 'Short');
     await driver.findElement(By.css('[data-testid="file-tree-row"][data-path="wheel.md"]')).click();
     // As the scroll bar dragged halfway down the moment the note shows,

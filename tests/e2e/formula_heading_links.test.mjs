@@ -79,19 +79,13 @@ describe('heading links to headings that hold a formula', () => {
     app = await launchApp();
     driver = app.driver;
     await app.waitForStatus('ready');
-    app.queueDialog(folder);
-    await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
-    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="links.md"]')), 10000);
+    await app.openFolder(folder, 'links.md');
   });
 
   after(async () => {
     if (app) await app.close();
   });
 
-  async function setWindow(width, height) {
-    await driver.manage().window().setRect({ width, height });
-    await driver.wait(async () => (await driver.executeScript('return [outerWidth, outerHeight]')).join() === `${width},${height}`, 5000);
-  }
 
   async function open(file, title) {
     await driver.findElement(By.css(`[data-testid="file-tree-row"][data-path="${file}"]`)).click();
@@ -156,7 +150,7 @@ describe('heading links to headings that hold a formula', () => {
     [1920, 1080],
   ]) {
     it(`brings each heading to the column's top when followed from another note, at ${width}×${height}`, async (t) => {
-      await setWindow(width, height);
+      await app.setWindow(width, height);
       const failures = [];
       const tops = [];
       for (const [index, [file, title, label, marker]] of FROM_ANOTHER_NOTE.entries()) {
@@ -176,7 +170,7 @@ describe('heading links to headings that hold a formula', () => {
     });
 
     it(`brings the heading to the column's top from the note's own top, its box holding no markup, at ${width}×${height}`, async () => {
-      await setWindow(width, height);
+      await app.setWindow(width, height);
       await open('kaggle-house-price.md', '实战');
       const filled = await driver.executeScript(`return !!(${FIND_HEADING})('KFOLD');`);
       assert.equal(filled, false, 'the heading is on the page before the link is followed');

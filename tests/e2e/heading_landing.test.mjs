@@ -33,19 +33,13 @@ describe('heading links landing in a long note', () => {
     app = await launchApp();
     driver = app.driver;
     await app.waitForStatus('ready');
-    app.queueDialog(`${folder}/notes`);
-    await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
-    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="other.md"]')), 10000);
+    await app.openFolder(`${folder}/notes`, 'other.md');
   });
 
   after(async () => {
     if (app) await app.close();
   });
 
-  async function setWindow(width, height) {
-    await driver.manage().window().setRect({ width, height });
-    await driver.wait(async () => (await driver.executeScript('return [outerWidth, outerHeight]')).join() === `${width},${height}`, 5000);
-  }
 
   const chip = (label) => driver.wait(until.elementLocated(By.xpath(`//article//button[contains(@class,"wiki-link")][normalize-space()="${label}"]`)), 20000);
 
@@ -113,7 +107,7 @@ describe('heading links landing in a long note', () => {
     ['a', 'long-zh#A'],
   ]) {
     it(`lands ${label} followed from another note where its contents entry does`, async () => {
-      await setWindow(1920, 1080);
+      await app.setWindow(1920, 1080);
       const expected = await contentsLanding(id);
       await openOther();
       await (await chip(label)).click();
@@ -123,7 +117,7 @@ describe('heading links landing in a long note', () => {
   }
 
   it('changes nothing when a heading link is clicked twice while it lands', async () => {
-    await setWindow(1200, 760);
+    await app.setWindow(1200, 760);
     const expected = await contentsLanding(DEEP);
     // The note's own chip, and a chip that opens the note afresh.
     for (const [label, whole] of [
@@ -139,7 +133,7 @@ describe('heading links landing in a long note', () => {
   });
 
   it('lands the note’s own chip clicked while the note still renders', async () => {
-    await setWindow(1200, 760);
+    await app.setWindow(1200, 760);
     const expected = await contentsLanding(DEEP);
     await openOther();
     await openLong(false);
@@ -148,7 +142,7 @@ describe('heading links landing in a long note', () => {
   });
 
   it('never leaves the view past the heading when the reader turns the wheel as it lands', async () => {
-    await setWindow(1200, 760);
+    await app.setWindow(1200, 760);
     const expected = await contentsLanding(DEEP);
     await openOther();
     await (await chip(`long-zh#${DEEP}`)).click();

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { By, until } from 'selenium-webdriver';
+import { By } from 'selenium-webdriver';
 
 import { launchApp, makeFixture } from './lib/app.mjs';
 import { clickAt, pointAt, pressKeys, turnWheel } from './lib/x_input.mjs';
@@ -34,19 +34,13 @@ describe('reading a long note with the keyboard', () => {
     app = await launchApp();
     driver = app.driver;
     await app.waitForStatus('ready');
-    app.queueDialog(`${folder}/notes`);
-    await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
-    await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="mixed.md"]')), 10000);
+    await app.openFolder(`${folder}/notes`, 'mixed.md');
   });
 
   after(async () => {
     if (app) await app.close();
   });
 
-  async function setWindow(width, height) {
-    await driver.manage().window().setRect({ width, height });
-    await driver.wait(async () => (await driver.executeScript('return [outerWidth, outerHeight]')).join() === `${width},${height}`, 5000);
-  }
 
   /** Opens the note from the tree and waits until it has all arrived. */
   async function open(path, title) {
@@ -89,7 +83,7 @@ describe('reading a long note with the keyboard', () => {
   }
 
   it('pages through a note of 400 paragraphs from its first line to its last, Page Down every 400 ms after a click on the text', async () => {
-    await setWindow(1200, 760);
+    await app.setWindow(1200, 760);
     await open('mixed.md', 'Keys');
     const text = await driver.findElement(By.xpath('//article//p[starts-with(normalize-space(), "Paragraph 3:")]'));
     await clickAt(driver, text);
@@ -114,7 +108,7 @@ describe('reading a long note with the keyboard', () => {
   });
 
   it('reads a note of 1.5 MB to its end and back, after a click beside the text, with the wheel turned midway', async () => {
-    await setWindow(1400, 900);
+    await app.setWindow(1400, 900);
     await open('huge.md', 'Huge');
     // The column beside the article, where no text is.
     await clickAt(driver, await column(), { dx: 20, dy: 300 });
@@ -142,7 +136,7 @@ describe('reading a long note with the keyboard', () => {
   });
 
   it('leaves the tree its own keys while it has focus, and selecting text still works', async () => {
-    await setWindow(1200, 760);
+    await app.setWindow(1200, 760);
     await open('mixed.md', 'Keys');
     const row = await driver.findElement(By.css('[data-testid="file-tree-row"][data-path="mixed.md"]'));
     await clickAt(driver, row);

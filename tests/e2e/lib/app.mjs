@@ -192,6 +192,17 @@ export async function launchApp(options = {}) {
     invoke(command, args = {}) {
       return driver.executeAsyncScript(INVOKE_SCRIPT, command, args);
     },
+    /** Gives the window this outer size and waits until the page has it. */
+    async setWindow(width, height) {
+      await driver.manage().window().setRect({ width, height });
+      await driver.wait(async () => (await driver.executeScript('return [outerWidth, outerHeight]')).join() === `${width},${height}`, 5000);
+    },
+    /** Opens `folder` through the header's button and the scripted dialog, and waits for the tree row of `path` in it. */
+    async openFolder(folder, path) {
+      app.queueDialog(folder);
+      await driver.findElement(By.css('button[aria-label="打开 Markdown 工作目录"]')).click();
+      await driver.wait(until.elementLocated(By.css(`[data-testid="file-tree-row"][data-path="${path}"]`)), 10000);
+    },
     async waitForStatus(status, timeout = 15000) {
       const locator = By.css(`[data-testid="backend-status"][data-status="${status}"]`);
       return driver.wait(until.elementLocated(locator), timeout);
