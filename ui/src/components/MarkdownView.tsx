@@ -212,7 +212,6 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
         headings.add(part);
       },
       onDone: () => {
-        view.finish();
         headings.finish();
         setStatus('done');
       },
@@ -227,7 +226,6 @@ function RenderedDocument({ content, documentId, documentName, callouts }: Rende
         article.textContent = '';
         view = new ChunkView(article, { onFill: () => {} });
         plainParts(content).forEach((part) => view.append(part));
-        view.finish();
         // The plain text's anchors carry the table's own ids.
         headings.restart();
         headings.finish();

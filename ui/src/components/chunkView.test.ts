@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { setAnchorRevealer } from '../markdown/documentAnchors';
 import { ReadingPlace } from '../markdown/readingPlace';
 import type { MarkupPart } from '../markdown/viewMarkup';
 import { ChunkView } from './chunkView';
@@ -110,37 +109,6 @@ describe('ChunkView once its document is left', () => {
     release();
     expect(filled()).toEqual(before);
     expect(filledBoxes).toHaveLength(fills);
-  });
-});
-
-describe('ChunkView when a heading asked for arrives', () => {
-  it('lands on it as on any heading: the boxes above it keep still until the scroll has ended', () => {
-    vi.useFakeTimers();
-    try {
-      document.body.innerHTML = '<section style="overflow-y: auto"><article class="markdown-body"></article></section>';
-      const column = document.querySelector('section')!;
-      place(column, 0, 600);
-      column.scrollTo = vi.fn();
-      const view = new ChunkView(document.querySelector('article')!, { onFill: () => {} });
-      const stopRevealing = setAnchorRevealer((id) => view.reveal(id));
-      view.append(part(0));
-      view.append(part(1));
-      view.reveal('deep');
-      view.append(part(2, ['deep']));
-      const boxes = [...document.querySelectorAll('article > div')];
-      place(boxes[2].querySelector('h2')!, 700);
-      expect(boxes[2].childElementCount).toBeGreaterThan(0);
-      // Box 1, above the heading, comes near the view before the landing has settled.
-      place(boxes[1], -100, 300);
-      report([[boxes[1], true]]);
-      expect(boxes[1].childElementCount).toBe(0);
-      for (let frame = 0; frame < 3; frame += 1) vi.advanceTimersToNextFrame();
-      expect(boxes[1].childElementCount).toBeGreaterThan(0);
-      stopRevealing();
-      view.destroy();
-    } finally {
-      vi.useRealTimers();
-    }
   });
 });
 

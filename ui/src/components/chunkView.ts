@@ -5,7 +5,7 @@
 // never lays out or keeps the elements of the whole document at once.
 import type { Release } from '../markdown/documentAnchors';
 import { keepingPlace, readingPlaceOf } from '../markdown/readingPlace';
-import { findScrollContainer, scrollToAnchor } from '../markdown/scrollToAnchor';
+import { findScrollContainer } from '../markdown/scrollToAnchor';
 import type { MarkupPart } from '../markdown/viewMarkup';
 import { diagramQueue } from './diagramQueue';
 
@@ -38,9 +38,6 @@ export class ChunkView {
   private readonly root: HTMLElement | null;
   private measuredPixels = 0;
   private measuredCharacters = 0;
-  /** An anchor asked for before its part arrived: scrolled to when it does. */
-  private pendingAnchor: string | null = null;
-  private complete = false;
   /** Boxes that came near the view and wait for their markup, nearest first. */
   private readonly queued = new Set<number>();
   private frame = 0;
@@ -77,27 +74,12 @@ export class ChunkView {
     if (!this.observer || index === 0) this.fill(index);
     else element.style.height = `${this.estimate(part)}px`;
     this.observer?.observe(element);
-    if (this.pendingAnchor !== null && part.ids.includes(this.pendingAnchor)) {
-      const id = this.pendingAnchor;
-      this.pendingAnchor = null;
-      this.fill(index);
-      // A landing like any other: the parts still to come lengthen the
-      // document below the heading, and the boxes around it are laid out anew.
-      scrollToAnchor(id);
-    }
-  }
-
-  /** No more parts will come. */
-  finish() {
-    this.complete = true;
-    this.pendingAnchor = null;
   }
 
   /**
    * Fills the box holding the element with `id`, and holds it and the boxes
    * above it as they are until the returned function is called, when the
-   * scroll to the element has ended. While parts are still arriving, an id
-   * not seen yet is remembered and scrolled to on arrival.
+   * scroll to the element has ended.
    *
    * A scroll is aimed once: a box above the element that got its markup on
    * the way would move the element (its estimate is seldom its height), and
@@ -108,11 +90,8 @@ export class ChunkView {
   reveal(id: string): Release {
     if (this.destroyed) return () => {};
     const index = this.boxes.findIndex((box) => box.part.ids.includes(id));
-    if (index === -1) {
-      if (!this.complete) this.pendingAnchor = id;
-      return () => {};
-    }
-    this.pendingAnchor = null;
+    // A heading whose part has not arrived yet is waited for by the document's headings.
+    if (index === -1) return () => {};
     this.fill(index);
     const landing = { index };
     this.landing = landing;
@@ -130,7 +109,6 @@ export class ChunkView {
   destroy() {
     this.destroyed = true;
     this.landing = null;
-    this.pendingAnchor = null;
     this.observer?.disconnect();
     cancelAnimationFrame(this.frame);
     clearTimeout(this.holdTimer);
