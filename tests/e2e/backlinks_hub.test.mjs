@@ -14,12 +14,10 @@ const LINKS = 9000;
 const COUNTS = `${SOURCES + 1} 个来源 · ${LINKS + 1} 条引用`;
 
 // The panel's line for a note nothing links to. Notes opened one after the
-// other may both have it: the line of the note before stays until the panel
-// has asked for the next one's links, so a wait for the next one's line wants
-// a line other than the one marked before the note was opened.
-const NO_LINKS_LINE = `[...document.querySelectorAll('[data-testid="side-panel-body"] p')].find((p) => p.textContent.trim() === '没有文档链接到这里') ?? null`;
-const MARK_NO_LINKS_LINE = `window.noLinksLineBefore = ${NO_LINKS_LINE};`;
-const NEW_NO_LINKS_LINE = `const line = ${NO_LINKS_LINE}; return line !== null && line !== window.noLinksLineBefore;`;
+// other may both have it, and the panel may draw the second's in the very
+// element of the first: a wait for it is only met once the panel has had the
+// answer for the note now open (see `panelAnswered`).
+const NO_LINKS_LINE = `return [...document.querySelectorAll('[data-testid="side-panel-body"] p')].some((p) => p.textContent.trim() === '没有文档链接到这里');`;
 
 // The panel as drawn: the counts line, and for each section in the page its
 // place, header, count badge and references.
@@ -58,6 +56,21 @@ describe('the links panel of a much-linked note', () => {
   async function openFromTree(path, title) {
     await treeRow(path).click();
     await driver.wait(async () => (await heading()) === title, 20000);
+  }
+
+  /**
+   * Returns once the panel has had the back end's answer for the note just
+   * shown: the back end answers calls in the order they came, so a call sent
+   * after the panel's own (which it sends once the note is on screen) comes
+   * back after it; two frames later the panel has drawn it.
+   */
+  async function panelAnswered(path) {
+    const frames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done()));';
+    await driver.executeAsyncScript(frames);
+    const read = await app.invoke('read_markdown', { relativePath: path });
+    assert.ok(read.ok, JSON.stringify(read));
+    assert.ok((await app.invoke('get_document_backlinks', { documentId: read.value.documentId })).ok);
+    await driver.executeAsyncScript(frames);
   }
 
   /** The back end's answer for the hub, grouped by source in its order. */
@@ -199,10 +212,9 @@ describe('the links panel of a much-linked note', () => {
     // The tree followed the source opened last, far down the folder.
     await driver.executeScript('document.querySelector(\'[data-testid="workspace-body"]\').scrollTop = 0');
     await driver.wait(until.elementLocated(By.css('[data-testid="file-tree-row"][data-path="source-00001.md"]')), 10000);
-    await driver.executeScript(MARK_NO_LINKS_LINE);
     await openFromTree('other.md', 'Other');
-    await driver.wait(() => driver.executeScript(NEW_NO_LINKS_LINE), 20000);
-    await driver.executeScript(MARK_NO_LINKS_LINE);
+    await panelAnswered('other.md');
+    await driver.wait(() => driver.executeScript(NO_LINKS_LINE), 20000, 'other.md: the panel does not say that no note links to it');
     // The next note is opened as soon as the hub is shown, its links still on their way.
     await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
@@ -214,7 +226,8 @@ describe('the links panel of a much-linked note', () => {
       };
       poll();`);
     await driver.wait(async () => (await heading()) === 'Source 1', 20000);
-    await driver.wait(() => driver.executeScript(NEW_NO_LINKS_LINE), 20000);
+    await panelAnswered('source-00001.md');
+    await driver.wait(() => driver.executeScript(NO_LINKS_LINE), 20000, 'source-00001.md: the panel does not say that no note links to it');
     // Once an answer for the hub would have come, it still shows the last note's.
     await expectedGroups();
     const settled = await driver.executeAsyncScript(`
