@@ -153,6 +153,7 @@ describe('diagrams drawn above the reader', () => {
         stopLoad();
       }
       const worst = await driver.executeScript('window.__headingTrack.running = false; return Math.round(window.__headingTrack.worst)');
+      await app.screenshot(`diagrams-above-${path.replace('.md', '')}-${width}x${height}`);
       const landed = await heading();
       assert.ok(landed.above > 0, 'no diagram above the heading was drawn: the case shows nothing');
       assert.ok(Math.abs(landed.top - 25) <= 2, `the heading ended ${landed.top} px below the column's top after ${landed.above} diagrams above it were drawn`);

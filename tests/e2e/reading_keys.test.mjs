@@ -94,6 +94,7 @@ describe('reading a long note with the keyboard', () => {
       assert.ok(tops.at(-1) > tops.at(-2), `Page Down moved nothing at ${tops.at(-2)} px: ${tops.join(' ')}`);
     }
     await assertAtEnd('Page Down');
+    await app.screenshot('reading-keys-page-down-end');
     // Back up with Space after Shift, then the arrows, Home and End.
     const end = await scrollTop();
     assert.ok((await press('shift+space')) < end, 'Shift+Space did not go back');
