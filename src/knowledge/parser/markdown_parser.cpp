@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -633,12 +634,17 @@ void read_lines(std::string_view text, DocumentParser& parser) {
 }  // namespace
 
 ParsedDocument parse_markdown_knowledge(std::string_view text) {
-  DocumentParser parser;
-  read_lines(text, parser);
-  if (!parser.misread_footnote_calls()) return parser.take();
+  std::unordered_set<std::string> defined_footnotes;
+  {
+    DocumentParser parser;
+    read_lines(text, parser);
+    if (!parser.misread_footnote_calls()) return parser.take();
+    defined_footnotes = parser.take_defined_footnotes();
+  }
   // A call that names a definition further on reads otherwise once that is
   // known: read the text again, knowing every definition from the start.
-  DocumentParser again(parser.take_defined_footnotes());
+  // The first reading is gone by now, so the two never take memory at once.
+  DocumentParser again(std::move(defined_footnotes));
   read_lines(text, again);
   return again.take();
 }
