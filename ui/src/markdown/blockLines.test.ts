@@ -57,7 +57,8 @@ describe('BlockTracker on a line of nested list markers', () => {
 
   it('reads the same line again when it comes as another string', () => {
     // A note cut once more, or opened again: the same text, a new string.
-    const line = () => `${'- '.repeat(MARKERS)}\`\`\`js`;
+    // Compared in full at each marker, the second reading took minutes.
+    const line = () => `${'- '.repeat(2 * MARKERS)}\`\`\`js`;
     for (let time = 0; time < 2; time += 1) {
       const tracker = new BlockTracker();
       tracker.read(line());
