@@ -467,12 +467,13 @@ void bench_parser(const std::vector<std::string>& documents) {
         time_median(5, [&] { volatile auto lines = std::count(text.begin(), text.end(), '\n'); (void)lines; });
     return std::pair{parse, floor};
   };
-  auto report = [&](const char* name, const std::string& text, double letters_seconds) {
+  auto report = [&](const char* name, const std::string& text, double compared_seconds,
+                    const char* compared = "letters") {
     const auto [parse, floor] = throughput(text);
     const double megabytes = static_cast<double>(text.size()) / 1e6;
     std::printf("  %-34s %8.1f MB/s   floor %8.1f MB/s   ratio %6.2fx", name, megabytes / parse, megabytes / floor,
                 parse / floor);
-    if (letters_seconds > 0) std::printf("   vs letters %5.2fx", parse / letters_seconds);
+    if (compared_seconds > 0) std::printf("   vs %s %5.2fx", compared, parse / compared_seconds);
     std::printf("\n");
     return parse;
   };
@@ -498,6 +499,11 @@ void bench_parser(const std::vector<std::string>& documents) {
   report("repeated link definitions", repeat("[a]: /u 'title'\n", kLine), letters);
   report("definition title left open", "[a]: /u 'open\n" + repeat("more words [[a]\n", kLine), letters);
   report("footnote calls '[^a] '", repeat("x[^a] ", kLine), letters);
+  // Defined only at the end, a call before "(" has the text read twice;
+  // never defined, its brackets are a link's, read once.
+  const std::string before_parens = repeat("x[^a](b.md) ", kLine);
+  const double undefined = report("calls '[^a](b.md) ', undefined", before_parens, letters);
+  report("calls '[^a](b.md) ', defined last", before_parens + "\n\n[^a]: n", undefined, "undefined");
   std::string footnotes;
   for (std::size_t n = 0; footnotes.size() < kLine; ++n) {
     const std::string label = std::to_string(n);
@@ -505,6 +511,10 @@ void bench_parser(const std::vector<std::string>& documents) {
   }
   report("footnotes calling footnotes", footnotes, letters);
   report("nested footnote definitions", repeat("[^a]: ", kLine) + "[[x]]", letters);
+  // One line of nested list items, each of whose rest could be a rule: a
+  // rule is made of "-", never of "+", so the same line of "+ " is its floor.
+  const double plus_items = report("nested '+ ' items on one line", repeat("+ ", kLine) + "x [[a]]", letters);
+  report("nested '- ' items on one line", repeat("- ", kLine) + "x [[a]]", plus_items, "'+ '");
 }
 
 }  // namespace

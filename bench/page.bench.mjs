@@ -20,7 +20,10 @@
 // largest formula still typeset, each timed for its longest main-thread task
 // from the click until it is all rendered, and while it is scrolled.
 //
-// Usage: node bench/page.bench.mjs [--quick] [--size=5MB] [--shapes=prose,maths,huge-formula]
+// The shape list-markers is one line of nested list items ("- - - … x"),
+// cut into segments alone, set against the same line of "+ ".
+//
+// Usage: node bench/page.bench.mjs [--quick] [--size=5MB] [--shapes=prose,maths,huge-formula,list-markers]
 //   --quick stops at 1 MB; --size= keeps one document size; --shapes= keeps
 //   some shapes.
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
@@ -487,8 +490,48 @@ async function benchFormulas(app) {
   }
 }
 
+/** Sizes of the one line of nested list markers. */
+const MARKER_LINE_SIZES = [
+  ['23 KB', 23 * 1024],
+  ['83 KB', 83 * 1024],
+  ['1 MB', 1024 * 1024],
+];
+
+/**
+ * One line of nested list items ("- - - … x"), each of whose rest could be
+ * a rule, cut into segments alone in the window's engine. A rule is made of
+ * "-" but never of "+": the same line of "+ " is the floor.
+ */
+async function benchListMarkers(app) {
+  const files = { 'start.md': '# Start\n' };
+  const line = (marker, bytes) => `# ${marker} items\n\n${`${marker} `.repeat(Math.floor(bytes / 2))}x [[a]]\n`;
+  for (const [, bytes] of MARKER_LINE_SIZES) {
+    files[`minus-${bytes}.md`] = line('-', bytes);
+    files[`plus-${bytes}.md`] = line('+', bytes);
+  }
+  const folder = makeFixture(files);
+  try {
+    await openFolder(app, folder, () =>
+      app.driver.executeScript('return document.querySelectorAll("[data-testid=file-tree-row]").length > 1'),
+    );
+    await app.driver.executeScript(segmentCutter());
+    console.log('');
+    console.log("one line of nested '- ' items, cut into segments alone, in the window's engine (floor: the same line of '+ ')");
+    const figures = [];
+    for (const [label, bytes] of MARKER_LINE_SIZES) {
+      const time = checked(await app.driver.executeAsyncScript(TIME_CUTTING, `minus-${bytes}.md`)).elapsed;
+      const floor = checked(await app.driver.executeAsyncScript(TIME_CUTTING, `plus-${bytes}.md`)).elapsed;
+      figures.push(`${label}: ${format(time)} / ${format(floor)} (${(time / floor).toFixed(2)}×)`);
+    }
+    console.log(`list-markers  ${figures.join('   ')}`);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 const benchShapes = !onlyShapes || onlyShapes.some((name) => name in SHAPES);
 const benchHugeFormulas = !onlyShapes || onlyShapes.includes('huge-formula');
+const benchMarkerLines = !onlyShapes || onlyShapes.includes('list-markers');
 
 const app = await launchApp();
 try {
@@ -498,6 +541,7 @@ try {
   await app.driver.manage().setTimeouts({ script: 600000 });
   if (benchShapes) await benchDocuments(app);
   if (benchHugeFormulas) await benchFormulas(app);
+  if (benchMarkerLines) await benchListMarkers(app);
 } finally {
   // A web view that crashed on a large document can leave the driver hanging
   // on close; the figures are printed by then, so give up after a while.

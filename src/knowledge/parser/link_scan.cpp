@@ -196,8 +196,9 @@ constexpr std::array<bool, 256> kStarts = [] {
 
 class InlineScanner {
  public:
-  explicit InlineScanner(std::string_view text)
+  InlineScanner(std::string_view text, FootnoteLabels& footnotes)
       : text_(text),
+        footnotes_(footnotes),
         ticks_(text, '`'),
         dollars_(text, '$'),
         angles_(text),
@@ -277,14 +278,29 @@ class InlineScanner {
     }
     // "[^label]" calls a footnote when the label has a definition, which
     // may stand further on; whether it has is settled once the whole text
-    // is read. A call holds no bracket, so it is read on as one too.
+    // is read. A call holds no bracket, so it is mostly read on as link
+    // brackets too, which come to the same. After "!", the image's
+    // brackets come first, and the call stands only if no image closes.
     if (bracket + 1 < text_.size() && text_[bracket + 1] == '^') {
       if (const std::size_t end = footnote_label_end(text_, bracket + 1); end != kNoMatch) {
-        calls_.push_back(FootnoteCall{i, text_.substr(bracket + 2, end - 1 - (bracket + 2))});
+        const std::string_view label = text_.substr(bracket + 2, end - 1 - (bracket + 2));
+        calls_.push_back(FootnoteCall{i, label});
+        if (!image && reads_as_call(label, end)) return end;
       }
     }
     openers_.push(Opener{i, image, found_.size()});
     return bracket + 1;
+  }
+
+  // Whether a call whose label ends at `end` is read whole where its
+  // brackets, read as a link's, would give something else.
+  bool reads_as_call(std::string_view label, std::size_t end) {
+    const bool before_paren = end < text_.size() && text_[end] == '(';
+    if (!before_paren && label.find_first_of("`$<") == std::string_view::npos) return false;
+    std::string key = footnote_key(label);
+    if (footnotes_.defined.contains(key)) return true;
+    if (!footnotes_.complete) footnotes_.assumed_undefined.insert(std::move(key));
+    return false;
   }
 
   std::size_t close_bracket(std::size_t i) {
@@ -304,7 +320,8 @@ class InlineScanner {
     // and nothing of an image's description at all.
     drop_wiki_links_from(opener.first_found);
     if (opener.image) {
-      while (!calls_.empty() && calls_.back().position > opener.position) calls_.pop_back();
+      // The image's own "![^label]" is no call either.
+      while (!calls_.empty() && calls_.back().position >= opener.position) calls_.pop_back();
     } else {
       active_floor_ = openers_.size();
     }
@@ -336,6 +353,7 @@ class InlineScanner {
   }
 
   std::string_view text_;
+  FootnoteLabels& footnotes_;
   RunIndex ticks_;
   RunIndex dollars_;
   AngleMatcher angles_;
@@ -451,9 +469,9 @@ std::optional<ParsedReference> read_wiki_link(std::string_view written) {
 }
 
 void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& references,
-                       std::vector<std::string>& footnote_calls, std::size_t from) {
+                       std::vector<std::string>& footnote_calls, FootnoteLabels& footnotes, std::size_t from) {
   if (inline_text.empty()) return;
-  InlineScanner scanner(inline_text.text());
+  InlineScanner scanner(inline_text.text(), footnotes);
   std::vector<Found> found = scanner.scan(from);
   for (const FootnoteCall& call : scanner.footnote_calls()) footnote_calls.push_back(footnote_key(call.label));
   inline_text.rewind();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "knowledge/parser/markdown_parser.h"
@@ -57,12 +58,26 @@ class InlineText {
   std::size_t next_record_ = 0;
 };
 
+// The footnote labels of one document that have a definition, by
+// footnote_key. The page reads "[^label]" whole as a call where its label
+// has one, and its brackets as a link's where not; the two readings part
+// only before a "(" or where the label holds the first byte of a code span,
+// a formula or a tag, and only there is a label looked up. While the
+// document is still being read, a definition may yet come further on: a
+// label without one so far is then read as a link's brackets and noted in
+// `assumed_undefined`, so that the caller can tell whether that held.
+struct FootnoteLabels {
+  std::unordered_set<std::string> defined;
+  bool complete = false;
+  std::unordered_set<std::string> assumed_undefined;
+};
+
 // Appends the references of `inline_text` from byte `from` on to
 // `references`, left to right, and the footnotes it calls where the page
 // shows them, by footnote_key, to `footnote_calls`, whether or not they are
 // defined. Linear in the text's length: every search only moves forward.
 void scan_inline_links(InlineText& inline_text, std::vector<ParsedReference>& references,
-                       std::vector<std::string>& footnote_calls, std::size_t from = 0);
+                       std::vector<std::string>& footnote_calls, FootnoteLabels& footnotes, std::size_t from = 0);
 
 // The context of a line: trimmed, cut after 240 characters.
 std::string_view line_context(std::string_view line);

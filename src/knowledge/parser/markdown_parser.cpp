@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -136,11 +137,19 @@ std::size_t indent_bytes(std::string_view text, std::size_t columns) {
 // indentation turned into spaces (`line`), for its blocks.
 class DocumentParser {
  public:
+  DocumentParser() = default;
+  // A parser that knows every footnote label the text defines.
+  explicit DocumentParser(std::unordered_set<std::string> defined_footnotes) {
+    footnote_labels_.defined = std::move(defined_footnotes);
+    footnote_labels_.complete = true;
+  }
+
   // `skipped` bytes at the line's start are no part of its blocks: the
   // byte-order mark that the page's reader drops.
   void parse_line(std::string_view source, std::uint64_t line_number, std::size_t skipped = 0) {
     body_ = source.substr(skipped);
     const std::string_view line = expand_prefix_tabs(body_);
+    rules_ = knowledge::ThematicBreakTails(line);
     std::size_t position = 0;
     const std::size_t matched = match_containers(line, position);
     if (leaf_ == Leaf::kFence || leaf_ == Leaf::kHtml) {
@@ -176,6 +185,16 @@ class DocumentParser {
     // as a lazy one, and indented code begun on it ends with it.
     if (closing && !opened) after_indented_code_ = false;
   }
+
+  // Whether a call was read as link brackets for want of a definition that
+  // came further on in the text.
+  bool misread_footnote_calls() const {
+    const auto& labels = footnote_labels_;
+    return std::any_of(labels.assumed_undefined.begin(), labels.assumed_undefined.end(),
+                       [&](const std::string& key) { return labels.defined.contains(key); });
+  }
+
+  std::unordered_set<std::string> take_defined_footnotes() { return std::move(footnote_labels_.defined); }
 
   ParsedDocument take() {
     close_leaf();
@@ -256,7 +275,8 @@ class DocumentParser {
       std::size_t end = knowledge::quote_marker_end(rest);
       if (end != knowledge::kNoMatch) {
         container.kind = Container::Kind::kQuote;
-      } else if (end = knowledge::list_item_content_offset(rest, interrupting); end != knowledge::kNoMatch) {
+      } else if (end = knowledge::list_item_content_offset(rest, interrupting, rules_.holds(rest));
+                 end != knowledge::kNoMatch) {
         container.blank_so_far = knowledge::is_blank(rest.substr(end));
         container.indent = column_width(rest.substr(0, end));
         // An item with nothing after its marker still takes the column after it.
@@ -271,12 +291,17 @@ class DocumentParser {
       } else {
         return opened;
       }
-      container.footnote = container.kind == Container::Kind::kFootnote ? footnotes_.define(label) : current_footnote();
+      container.footnote = container.kind == Container::Kind::kFootnote ? define_footnote(label) : current_footnote();
       close_leaf();
       push_container(container);
       position += end;
       opened = true;
     }
+  }
+
+  std::uint32_t define_footnote(std::string_view label) {
+    if (!footnote_labels_.complete) footnote_labels_.defined.insert(knowledge::footnote_key(label));
+    return footnotes_.define(label);
   }
 
   // Where the footnote definition that `rest` opens has its text, as
@@ -323,7 +348,7 @@ class DocumentParser {
   bool continues_lazily(std::string_view rest, std::uint64_t line_number, std::string_view line) {
     std::string_view label;
     if (knowledge::is_blank(rest) || knowledge::quote_marker_end(rest) != knowledge::kNoMatch ||
-        knowledge::list_item_content_offset(rest, false) != knowledge::kNoMatch ||
+        knowledge::list_item_content_offset(rest, false, rules_.holds(rest)) != knowledge::kNoMatch ||
         footnote_opening(rest, label) != knowledge::kNoMatch ||
         starts_block(rest, Leaf::kParagraph)) {
       return false;
@@ -500,7 +525,7 @@ class DocumentParser {
   // definition it stands in, if any.
   void scan_inline(knowledge::InlineText& text, std::size_t from = 0) {
     const std::size_t first = result_.references.size();
-    knowledge::scan_inline_links(text, result_.references, calls_, from);
+    knowledge::scan_inline_links(text, result_.references, calls_, footnote_labels_, from);
     const std::uint32_t footnote = current_footnote();
     footnotes_.note_references(first, result_.references.size(), footnote);
     footnotes_.note_calls(footnote, calls_);
@@ -522,6 +547,8 @@ class DocumentParser {
   std::vector<std::size_t> non_footnotes_;
   // The line being read, as its blocks read it from the text.
   std::string_view body_;
+  // Which tails of the line being read are thematic breaks.
+  knowledge::ThematicBreakTails rules_;
   // The line being read, its leading tabs expanded, and how long the
   // expanded part is there and in the source; 0 when the line has no copy.
   std::string expanded_;
@@ -540,6 +567,7 @@ class DocumentParser {
   SlugCounter slugs_;
   ParsedDocument result_;
   knowledge::FootnoteVisibility footnotes_;
+  knowledge::FootnoteLabels footnote_labels_;
   // The footnote labels called in the run just scanned.
   std::vector<std::string> calls_;
 };
@@ -574,8 +602,9 @@ std::string slugify_title(std::string_view title) {
   return slug;
 }
 
-ParsedDocument parse_markdown_knowledge(std::string_view text) {
-  DocumentParser parser;
+namespace {
+
+void read_lines(std::string_view text, DocumentParser& parser) {
   // The page's reader drops a byte-order mark that starts the text; the
   // line keeps it for its context and its stored heading.
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -600,7 +629,24 @@ ParsedDocument parse_markdown_knowledge(std::string_view text) {
     start = end + 1;
     if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
-  return parser.take();
+}
+
+}  // namespace
+
+ParsedDocument parse_markdown_knowledge(std::string_view text) {
+  std::unordered_set<std::string> defined_footnotes;
+  {
+    DocumentParser parser;
+    read_lines(text, parser);
+    if (!parser.misread_footnote_calls()) return parser.take();
+    defined_footnotes = parser.take_defined_footnotes();
+  }
+  // A call that names a definition further on reads otherwise once that is
+  // known: read the text again, knowing every definition from the start.
+  // The first reading is gone by now, so the two never take memory at once.
+  DocumentParser again(std::move(defined_footnotes));
+  read_lines(text, again);
+  return again.take();
 }
 
 }  // namespace orvane

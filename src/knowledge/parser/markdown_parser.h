@@ -16,7 +16,10 @@
 //
 // Pure and total: any text (even ill-formed UTF-8) gives a result, nothing
 // is read or kept between calls, and the result owns all its texts. Runs in
-// time linear in the text's length, whatever the text holds.
+// time linear in the text's length, whatever the text holds: a footnote
+// call that the page reads one way or the other by whether its label has
+// a definition, and whose definition comes further on, has the text read a
+// second time.
 
 #include <cstdint>
 #include <optional>

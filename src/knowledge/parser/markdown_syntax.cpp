@@ -628,6 +628,29 @@ bool is_thematic_break(std::string_view content) {
   return count >= 3;
 }
 
+ThematicBreakTails::ThematicBreakTails(std::string_view line) : line_(line) {
+  std::size_t i = line.size();
+  while (i > 0 && is_space_or_tab(line[i - 1])) --i;
+  if (i == 0 || (line[i - 1] != '*' && line[i - 1] != '-' && line[i - 1] != '_')) return;
+  const char marker = line[i - 1];
+  std::size_t count = 0;
+  for (; i > 0 && (line[i - 1] == marker || is_space_or_tab(line[i - 1])); --i) {
+    if (line[i - 1] == marker && ++count == 3) last_start_ = i - 1;
+  }
+  if (count < 3) return;
+  marker_ = marker;
+  run_start_ = i;
+}
+
+bool ThematicBreakTails::holds(std::string_view tail) const {
+  if (marker_ == 0 || tail.size() > line_.size()) return false;
+  // Fewer than four columns of indentation: a few bytes at most.
+  const std::optional<std::string_view> indented = skip_block_indent(tail);
+  if (!indented || indented->empty()) return false;
+  const std::size_t start = line_.size() - indented->size();
+  return line_[start] == marker_ && start >= run_start_ && start <= last_start_;
+}
+
 bool is_setext_underline(std::string_view content) {
   const std::optional<std::string_view> indented = skip_block_indent(content);
   if (!indented || indented->empty() || (indented->front() != '=' && indented->front() != '-')) return false;
@@ -825,8 +848,8 @@ std::size_t footnote_definition_content(std::string_view content, std::string_vi
 
 std::string footnote_key(std::string_view label) { return uppercase_text(lowercase_text(label)); }
 
-std::size_t list_item_content_offset(std::string_view content, bool interrupts_paragraph) {
-  if (is_thematic_break(content)) return kNoMatch;
+std::size_t list_item_content_offset(std::string_view content, bool interrupts_paragraph, bool thematic_break) {
+  if (thematic_break) return kNoMatch;
   std::size_t i = 0;
   while (i < content.size() && i < 3 && content[i] == ' ') ++i;
   if (i >= content.size()) return kNoMatch;

@@ -112,6 +112,27 @@ bool closes_fence(const Fence& fence, std::string_view content);
 
 bool is_atx_heading(std::string_view content);
 bool is_thematic_break(std::string_view content);
+// Which tails of one line are thematic breaks, after one pass over the
+// line's end: a line of nested list markers ("- - - … x") asks at each of
+// its markers, and reading the rest of the line every time would cost the
+// square of its length.
+class ThematicBreakTails {
+ public:
+  explicit ThematicBreakTails(std::string_view line = {});
+  // is_thematic_break(tail), for a tail of the line (a view that ends
+  // where the line does).
+  bool holds(std::string_view tail) const;
+
+ private:
+  std::string_view line_;
+  // The byte of the rule the line could end in ('*', '-' or '_'; 0 when it
+  // ends in none or in fewer than three), where the run of that byte and
+  // blanks at the line's end starts, and the last place with three of
+  // them still ahead.
+  char marker_ = 0;
+  std::size_t run_start_ = 0;
+  std::size_t last_start_ = 0;
+};
 // A run of "=" or of "-" with blanks after it: under a paragraph, it makes
 // the paragraph a heading and ends it.
 bool is_setext_underline(std::string_view content);
@@ -128,8 +149,9 @@ std::size_t block_prefix_end(std::string_view line);
 std::size_t link_definitions_end(std::string_view paragraph);
 // Where the text of a bullet or ordered list item that `content` opens
 // starts, or kNoMatch. An item that interrupts a paragraph must hold text,
-// and if ordered must start at 1.
-std::size_t list_item_content_offset(std::string_view content, bool interrupts_paragraph);
+// and if ordered must start at 1. No item opens where `content` is a
+// thematic break, which the caller tells.
+std::size_t list_item_content_offset(std::string_view content, bool interrupts_paragraph, bool thematic_break);
 // A footnote's label, from the "^" at `caret`: up to 999 characters
 // (counted as UTF-16 code units, as the page's reader counts them), none of
 // them a blank, a line ending or an unescaped "[", then "]". Where it ends,

@@ -1,4 +1,5 @@
 #include "knowledge/parser/markdown_parser.h"
+#include "knowledge/parser/markdown_syntax.h"
 
 #include <gtest/gtest.h>
 
@@ -396,6 +397,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
+    FootnoteCallsBeforeParentheses, PageShapeTest,
+    ::testing::Values(
+        // A call whose label has a definition, wherever that stands, is read
+        // whole: the parentheses after it are text, not a link's tail. Without
+        // a definition its brackets are a link's.
+        PageShapeCase{"DefinedFurtherOn", "See [^a](b.md)\n\n[^a]: note", {}},
+        PageShapeCase{"DefinedBefore", "[^a]: note\n\nSee [^a](b.md)", {}},
+        PageShapeCase{"NotDefined", "See [^a](b.md)", {{"b.md", 1}}},
+        PageShapeCase{"DefinedInAnotherCase", "See [^Note](b.md)\n\n[^NOTE]: x", {}},
+        PageShapeCase{"WikiLinkInTheParentheses", "x [^1]([[A]])\n\n[^1]: note", {{"A", 1}}},
+        PageShapeCase{"InsideALinksText", "[see [^a](x) more](c.md)\n\n[^a]: n", {{"c.md", 1}}},
+        PageShapeCase{"ShowsItsDefinition", "x [^1](y.md) [[A]]\n\n[^1]: [[F]]", {{"A", 1}, {"F", 3}}},
+        // A label may hold what would open a code span over its "]".
+        PageShapeCase{"LabelHoldingABacktick", "x [^a`b] [[A]] `c\n\n[^a`b]: n", {{"A", 1}}},
+        PageShapeCase{"UndefinedLabelHoldingABacktick", "x [^a`b] [[A]] `c", {}},
+        // After "!", an image that closes takes the brackets: no call.
+        PageShapeCase{"ImageOfTheLabel", "![^1](p.png) [[A]]\n\n[^1]: [[F]]", {{"A", 1}}},
+        PageShapeCase{"ImageThatDoesNotClose", "![^1] [[A]]\n\n[^1]: [[F]]", {{"A", 1}, {"F", 3}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
     ByteOrderMark, PageShapeTest,
     ::testing::Values(
         // The page's reader drops it; lines keep their numbers.
@@ -501,6 +523,37 @@ struct Found {
     return out << (l.kind == ReferenceKind::kWikiLink ? "wiki" : "md") << l.ref << "@" << l.line;
   }
 };
+
+TEST(MarkdownParserRobustness, LinesOfNestedListMarkersStayLinear) {
+  // Every marker opens an item whose rest could be a thematic break; read
+  // over again at each marker, each of these lines would take minutes.
+  for (const std::string_view piece : {"- ", "* ", "-   ", "- \t", "* - "}) {
+    EXPECT_EQ(refs_of(repeated(piece, 500'000) + "x [[Deep]]"), (std::vector<Ref>{{"Deep", none, none}})) << piece;
+  }
+  // The innermost item holds a rule; the next line is no lazy part of it.
+  EXPECT_EQ(refs_of(repeated("- ", 500'000) + "* * *\n[[After]]"), (std::vector<Ref>{{"After", none, none}}));
+}
+
+TEST(MarkdownSyntax, ThematicBreakTailsAnswerAsTheWholeCheck) {
+  // Every line of up to seven bytes from the ones a rule is made of, and
+  // every tail of each.
+  constexpr std::string_view kBytes = "-*_ \tx";
+  std::string line;
+  const auto check_all = [&](const auto& self, std::size_t length) -> void {
+    const knowledge::ThematicBreakTails tails(line);
+    for (std::size_t from = 0; from <= line.size(); ++from) {
+      const std::string_view tail = std::string_view(line).substr(from);
+      ASSERT_EQ(tails.holds(tail), knowledge::is_thematic_break(tail)) << "\"" << line << "\" from " << from;
+    }
+    if (line.size() == length) return;
+    for (const char c : kBytes) {
+      line.push_back(c);
+      self(self, length);
+      line.pop_back();
+    }
+  };
+  check_all(check_all, 7);
+}
 
 std::vector<Found> found_refs_of(const std::string& text) {
   std::vector<Found> refs;

@@ -51,16 +51,45 @@ export function runLength(line: string, from: number, code: number): number {
   return index - from;
 }
 
+/**
+ * The rule that the last line asked about could end in: its marker (`*`,
+ * `-` or `_`; -1 when the line ends in none, or in fewer than three), where
+ * the run of that marker and blanks at the line's end starts, and the last
+ * place with three markers still ahead. A line of nested list markers
+ * (`- - - … x`) asks at each of its markers; reading the rest of the line
+ * every time would cost the square of its length.
+ */
+const ruleTail = { line: '', marker: -1, runStart: 0, lastStart: 0 };
+
+function readRuleTail(line: string): void {
+  ruleTail.line = line;
+  ruleTail.marker = -1;
+  let index = line.length;
+  while (index > 0 && (line.charCodeAt(index - 1) === SPACE || line.charCodeAt(index - 1) === TAB)) index -= 1;
+  const marker = line.charCodeAt(index - 1);
+  if (index === 0 || (marker !== STAR && marker !== DASH && marker !== UNDERSCORE)) return;
+  let count = 0;
+  for (; index > 0; index -= 1) {
+    const code = line.charCodeAt(index - 1);
+    if (code !== marker && code !== SPACE && code !== TAB) break;
+    if (code === marker) {
+      count += 1;
+      if (count === 3) ruleTail.lastStart = index - 1;
+    }
+  }
+  if (count < 3) return;
+  ruleTail.marker = marker;
+  ruleTail.runStart = index;
+}
+
+/** Whether `line` from `at` is a thematic break: three or more of one marker, and blanks. */
 export function isThematicBreak(line: string, at: number): boolean {
   const marker = line.charCodeAt(at);
   if (marker !== STAR && marker !== DASH && marker !== UNDERSCORE) return false;
-  let count = 0;
-  for (let index = at; index < line.length; index += 1) {
-    const code = line.charCodeAt(index);
-    if (code === marker) count += 1;
-    else if (code !== SPACE && code !== TAB) return false;
-  }
-  return count >= 3;
+  if (line !== ruleTail.line) readRuleTail(line);
+  // The same text as another string compares in full every time: keep this one.
+  else ruleTail.line = line;
+  return marker === ruleTail.marker && at >= ruleTail.runStart && at <= ruleTail.lastStart;
 }
 
 export function isAtxHeading(line: string, at: number): boolean {

@@ -6,7 +6,8 @@
 // list the source, or the reverse. This test runs both readers over the same
 // documents and fails on every wiki link that one of them finds and the
 // other does not, or that the two place on different lines, naming the
-// document and the line.
+// document and the line; and likewise on every link to a ".md" file that
+// the index stores as a backlink where the page shows none, or the reverse.
 //
 // The back end's side is build/orvane-reference-dump (built by `make build`),
 // which prints the parser's references as JSON.
@@ -15,10 +16,12 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
+import type { Element, Root as HastRoot } from 'hast';
 import type { Link } from 'mdast';
 import remarkGfm from 'remark-gfm';
 import remarkMath from 'remark-math';
 import remarkParse from 'remark-parse';
+import remarkRehype from 'remark-rehype';
 import { unified } from 'unified';
 import { visit } from 'unist-util-visit';
 import { afterAll, describe, expect, it } from 'vitest';
@@ -63,7 +66,13 @@ interface DumpedReference {
  * The only differences left on purpose, each named with its reason:
  * - Links to ".md" files written as Markdown links are references of the
  *   index, while the page shows them as ordinary links and never as chips:
- *   only the index's wiki-link references are compared.
+ *   they are compared apart from the wiki links, by target, heading and line.
+ * - The index takes a Markdown link's destination as written, up to the
+ *   first ")": it decodes no escape or character reference, balances no
+ *   parentheses and reads no title, and takes a destination with blanks that
+ *   the page reads as no link. Only links whose destination holds none of
+ *   these (no blank, "<", ">", "(", ")", backslash, "&" or quote) are
+ *   compared.
  * - Each side trims its own set of blank characters: the index the Unicode
  *   White_Space property (which has U+0085 and lacks U+FEFF), the page its
  *   whitespace list (which has U+FEFF and lacks U+0085). Texts are compared
@@ -118,20 +127,77 @@ function labelFromIndex(reference: DumpedReference): string {
   return [reference.target, reference.heading ?? ''].filter((part) => part !== '').join('#');
 }
 
+/** A link to a ".md" file, as the index reads it from a destination. */
+interface MarkdownLink {
+  target: string;
+  heading: string | null;
+  line: number;
+}
+
+/** The characters of a destination that the two sides read apart (see above). */
+const DESTINATION_READ_APART = /[\s<>()\\&"']/;
+
+/** The ".md" link a destination names, by the index's rule; null for none. */
+function markdownLinkOf(destination: string, line: number): MarkdownLink | null {
+  if (DESTINATION_READ_APART.test(destination)) return null;
+  if (destination.includes('://') || destination.startsWith('mailto:') || destination.startsWith('#')) return null;
+  const hash = destination.indexOf('#');
+  const path = hash === -1 ? destination : destination.slice(0, hash);
+  if (!path.toLowerCase().endsWith('.md')) return null;
+  const heading = hash === -1 ? null : destination.slice(hash + 1) || null;
+  return { target: path, heading, line };
+}
+
+/**
+ * The ".md" links the page shows: the links of its HTML tree, which holds
+ * only the footnotes the page shows and only the table cells under a head,
+ * each read back to its destination as written.
+ */
+function pageMarkdownLinks(markdown: string): MarkdownLink[] {
+  const processor = unified().use(remarkParse).use([remarkWikiLinks, remarkGfm, remarkMath, remarkDisplayMath]).use(remarkRehype);
+  const tree = processor.runSync(processor.parse(markdown)) as HastRoot;
+  // The reader drops a byte-order mark that opens the text and counts from after it.
+  const start = markdown.charCodeAt(0) === 0xfeff ? 1 : 0;
+  const links: MarkdownLink[] = [];
+  visit(tree, 'element', (node: Element) => {
+    if (node.tagName !== 'a' || !node.position || node.properties.title) return;
+    const source = markdown.slice(start + (node.position.start.offset ?? 0), start + (node.position.end.offset ?? 0));
+    if (!source.startsWith('[') || !source.endsWith(')') || !source.includes('](')) return;
+    // What stands between the last "](" and the final ")", trimmed and out
+    // of its angle brackets as the index takes it.
+    const written = source.slice(source.lastIndexOf('](') + 2, -1).trim().replace(/^<+|<+$/g, '').replace(/^>+|>+$/g, '');
+    const link = markdownLinkOf(written, node.position.start.line);
+    if (link) links.push(link);
+  });
+  return links;
+}
+
 const workFolder = mkdtempSync(join(tmpdir(), 'orvane-links-'));
 afterAll(() => rmSync(workFolder, { recursive: true, force: true }));
 
-/** The wiki links the index stores for each of `documents`, from one run of the dump program. */
-function indexReferences(documents: string[]): Reference[][] {
+/** The references the index stores for each of `documents`, from one run of the dump program. */
+function dumpedReferences(documents: string[]): DumpedReference[][] {
   const files = documents.map((text, index) => {
     const file = join(workFolder, `${index}.md`);
     writeFileSync(file, text);
     return file;
   });
   const output = execFileSync(DUMP_PROGRAM, files, { encoding: 'utf8', maxBuffer: 256 * 1024 * 1024 });
-  const dumped = JSON.parse(output) as Array<{ references: DumpedReference[] }>;
-  return dumped.map((entry) =>
-    entry.references
+  return (JSON.parse(output) as Array<{ references: DumpedReference[] }>).map((entry) => entry.references);
+}
+
+/** The ".md" links among the index's references, read back from their target and heading. */
+function indexMarkdownLinks(references: DumpedReference[]): MarkdownLink[] {
+  return references
+    .filter((reference) => reference.kind === 'markdown')
+    .map((reference) => markdownLinkOf(`${reference.target}${reference.heading === null ? '' : `#${reference.heading}`}`, reference.line))
+    .filter((link): link is MarkdownLink => link !== null);
+}
+
+/** The wiki links the index stores for each of `documents`. */
+function indexReferences(documents: string[]): Reference[][] {
+  return dumpedReferences(documents).map((references) =>
+    references
       .filter((reference) => reference.kind === 'wiki')
       .map((reference): Reference => ({
         target: reference.target,
@@ -226,11 +292,40 @@ function report(name: string, markdown: string, entry: string, lines: number[] |
   );
 }
 
+/** Every ".md" link that only one side finds, as often as it is missing, one text per difference. */
+function markdownLinkDifferences(name: string, markdown: string, page: MarkdownLink[], index: MarkdownLink[]): string[] {
+  const count = (links: MarkdownLink[]) => {
+    const counts = new Map<string, number>();
+    for (const link of links) counts.set(JSON.stringify(link), (counts.get(JSON.stringify(link)) ?? 0) + 1);
+    return counts;
+  };
+  const [onPage, inIndex] = [count(page), count(index)];
+  const found: string[] = [];
+  const report = (from: Map<string, number>, other: Map<string, number>, what: string) => {
+    for (const [entry, times] of from) {
+      const missing = times - (other.get(entry) ?? 0);
+      if (missing <= 0) continue;
+      const { target, heading, line } = JSON.parse(entry) as MarkdownLink;
+      found.push(
+        `${name}, line ${line} ${JSON.stringify(markdown.split(/\r\n|\r|\n/)[line - 1])}: a link to ${JSON.stringify(target)}, ` +
+          `heading ${JSON.stringify(heading)} is ${what}${missing > 1 ? ` (${missing} times)` : ''}\n  document: ${JSON.stringify(markdown)}`,
+      );
+    }
+  };
+  report(onPage, inIndex, 'a link on the page but not stored by the index');
+  report(inIndex, onPage, 'stored by the index but no link on the page');
+  return found;
+}
+
 async function compareAll(named: Array<[string, string]>): Promise<string[]> {
-  const index = indexReferences(named.map(([, markdown]) => markdown));
+  const dumped = dumpedReferences(named.map(([, markdown]) => markdown));
   const found: string[] = [];
   for (const [at, [name, markdown]] of named.entries()) {
-    found.push(...differences(name, markdown, await pageReferences(markdown), index[at]));
+    const wikiLinks = dumped[at]
+      .filter((reference) => reference.kind === 'wiki')
+      .map((reference): Reference => ({ target: reference.target, heading: reference.heading, label: labelFromIndex(reference), line: reference.line }));
+    found.push(...differences(name, markdown, await pageReferences(markdown), wikiLinks));
+    found.push(...markdownLinkDifferences(name, markdown, pageMarkdownLinks(markdown), indexMarkdownLinks(dumped[at])));
   }
   return found;
 }
@@ -343,6 +438,12 @@ const TRICKY: Array<[string, string]> = [
   ['indented blank line before an item at 0', 'a\n    \n0.     [[b]]\n\n[[c]]'],
   ['one-column tables', 'a\n-:\n[[b|c]]\n\n|\n-|\n[[a|b]]'],
   ['link inside an image description', '![a [[b]] [c](d)](e)'],
+  ['footnote calls before parentheses', 'See [^a](b.md) and [^b](c.md)\n\n[^a]: note'],
+  ['footnote call before a wiki link in parentheses', 'x [^1]([[A]])\n\n[^1]: note'],
+  ['footnote call before parentheses in link text', '[see [^a](x) more](c.md)\n\n[^a]: n'],
+  ['image of a footnote label', '![^1](p.png) [[A]]\n\n[^1]: [[F]]'],
+  ['destinations the index trims', '[a]( b.md ) [c](<d.md>) [e](<f g.md>)'],
+  ['footnote labels holding a backtick', 'x [^a`b] [[A]] `c\n\n[^a`b]: n\n\ny [^c`d] [[B]] `e'],
 ];
 
 /** A small seeded generator (mulberry32), so every run tests the same documents. */
@@ -419,8 +520,10 @@ function inlinePiece(random: Random, inTable: boolean): string {
     case 13:
       return random.pick(['&amp;', '&#91;', '&#93;']);
     case 14:
-      // A footnote call, which shows its definition if there is one.
-      return `${random.pick(['', 'x'])}[^${random.pick(FOOTNOTE_LABELS)}]`;
+      // A footnote call, which shows its definition if there is one; before
+      // parentheses, or after "!", it is a call only where no link or image
+      // takes its brackets.
+      return `${random.pick(['', 'x', '!'])}[^${random.pick(FOOTNOTE_LABELS)}]${random.pick(['', '', '', '(b.md)', `(${wikiLink(random, true)})`, '(p.png)'])}`;
     default:
       return random.pick(['word', 'text', 'a', 'note', '笔记', '—', '#', '|'].filter((w) => !inTable || w !== '|'));
   }
@@ -610,7 +713,7 @@ function generatedDocuments(seed: number, count: number): Array<[string, string]
 
 // --- the checks ---------------------------------------------------------------
 
-describe('the page and the knowledge index read the same wiki links', () => {
+describe('the page and the knowledge index read the same links', () => {
   it('has the back end reference dump to compare against', () => {
     expect(
       existsSync(DUMP_PROGRAM),
