@@ -16,7 +16,7 @@
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
 import { rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
+import { PAGE_TIMING_HELPERS, checked, format, rerunInVirtualDisplay } from './window.mjs';
 
 rerunInVirtualDisplay(import.meta.url);
 
@@ -127,15 +127,6 @@ const ONE_FRAME = `
   const started = performance.now();
   window.__bench.nextPaint().then(() => done({ elapsed: performance.now() - started }));
 `;
-
-function checked(result) {
-  if (result?.error) throw new Error(result.error);
-  return result;
-}
-
-function format(ms) {
-  return ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`;
-}
 
 function line(name, figure, floor, target, longest) {
   const verdict = `  target ${target.text}: ${target.met ? 'met' : 'MISSED'}`;

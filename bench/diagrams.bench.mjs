@@ -9,7 +9,7 @@
 // Usage: node bench/diagrams.bench.mjs [--count=300]
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
 import { rmSync } from 'node:fs';
-import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
+import { PAGE_TIMING_HELPERS, checked, format, rerunInVirtualDisplay } from './window.mjs';
 
 rerunInVirtualDisplay(import.meta.url);
 
@@ -79,15 +79,6 @@ const OPEN_AND_SCROLL = `
     return { painted, scrolled, steps, longestWhileScrolling, longest: beat.longest, drawnAt, drawn, total: seen.size };
   })().then(done, (error) => done({ error: String(error) }));
 `;
-
-function format(ms) {
-  return ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`;
-}
-
-function checked(result) {
-  if (result.error) throw new Error(result.error);
-  return result;
-}
 
 async function openFolder(app, folder) {
   app.queueDialog(folder);

@@ -19,7 +19,7 @@
 // Usage: node bench/folders.bench.mjs [--quick]   (--quick leaves out the 100,000 notes)
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
-import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
+import { PAGE_TIMING_HELPERS, checked, format, rerunInVirtualDisplay } from './window.mjs';
 
 rerunInVirtualDisplay(import.meta.url);
 
@@ -175,15 +175,6 @@ const ONE_FRAME = `
 
 function fastest(values) {
   return Math.min(...values);
-}
-
-function checked(result) {
-  if (result?.error) throw new Error(result.error);
-  return result;
-}
-
-function format(ms) {
-  return ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`;
 }
 
 function formatBytes(bytes) {

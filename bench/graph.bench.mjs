@@ -21,7 +21,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
+import { PAGE_TIMING_HELPERS, checked, format, rerunInVirtualDisplay } from './window.mjs';
 
 rerunInVirtualDisplay(import.meta.url);
 
@@ -253,15 +253,6 @@ function chipDocument(count, bracketed) {
   const paragraphs = [];
   for (let i = 0; i < lines.length; i += 50) paragraphs.push(lines.slice(i, i + 50).join(' and '));
   return `# ${bracketed ? 'Chips' : 'Plain'}\n\n${paragraphs.join('\n\n')}`;
-}
-
-function checked(result) {
-  if (result?.error) throw new Error(result.error);
-  return result;
-}
-
-function format(ms) {
-  return ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`;
 }
 
 function fastest(results) {

@@ -29,7 +29,7 @@
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
+import { PAGE_TIMING_HELPERS, checked, format, rerunInVirtualDisplay } from './window.mjs';
 
 rerunInVirtualDisplay(import.meta.url);
 
@@ -311,15 +311,6 @@ function median(values) {
 
 function bytesOf(label) {
   return SIZES.find(([name]) => name === label)[1];
-}
-
-function checked(result) {
-  if (result.error) throw new Error(result.error);
-  return result;
-}
-
-function format(ms) {
-  return ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`;
 }
 
 async function openFolder(app, folder, settle) {

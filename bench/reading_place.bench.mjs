@@ -10,7 +10,7 @@
 // Usage: node bench/reading_place.bench.mjs [--count=200]
 // Starts its own virtual display through xvfb-run when DISPLAY is unset.
 import { rmSync } from 'node:fs';
-import { PAGE_TIMING_HELPERS, rerunInVirtualDisplay } from './window.mjs';
+import { PAGE_TIMING_HELPERS, checked, format, rerunInVirtualDisplay } from './window.mjs';
 
 rerunInVirtualDisplay(import.meta.url);
 
@@ -69,15 +69,6 @@ const OPEN_AND_DRAW = `
     return { longest: beat.longest, drawnAt, top, drawn };
   })().then(done, (error) => done({ error: String(error) }));
 `;
-
-function format(ms) {
-  return ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`;
-}
-
-function checked(result) {
-  if (result.error) throw new Error(result.error);
-  return result;
-}
 
 const row = (path) => `[data-testid="file-tree-row"][data-path="${path}"]`;
 

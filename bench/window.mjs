@@ -36,3 +36,14 @@ export const PAGE_TIMING_HELPERS = `    nextPaint: () => new Promise((resolve) =
         poll();
       });
     },`;
+
+/** A duration for the figures: milliseconds, or seconds from one second up. */
+export function format(ms) {
+  return ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(0)} ms`;
+}
+
+/** The in-page script's result, or the error it reported thrown. */
+export function checked(result) {
+  if (result?.error) throw new Error(result.error);
+  return result;
+}
