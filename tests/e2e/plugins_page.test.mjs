@@ -32,6 +32,7 @@ describe('plugins in the application window', () => {
     driver.executeScript(`
       const article = document.querySelector('article.markdown-body');
       return {
+        rendered: article.getAttribute('aria-busy') === 'false',
         callouts: [...article.querySelectorAll('aside.markdown-callout')].map((aside) => ({
           id: aside.dataset.callout,
           color: aside.style.getPropertyValue('--callout-color'),
@@ -42,8 +43,17 @@ describe('plugins in the application window', () => {
         quotes: [...article.querySelectorAll('blockquote')].map((quote) => quote.textContent.trim()),
       };`);
 
+  /**
+   * Waits until the note, drawn anew with the callouts in force, shows
+   * `count` of them. A note being drawn anew shows none for a moment, and
+   * no quote either: the wait is for the note finished, all three of its
+   * quotes drawn as callouts or as quotes.
+   */
   async function waitForCallouts(count) {
-    await driver.wait(async () => (await callouts()).callouts.length === count, 10000);
+    await driver.wait(async () => {
+      const shown = await callouts();
+      return shown.rendered && shown.callouts.length === count && shown.callouts.length + shown.quotes.length === 3;
+    }, 10000);
     return callouts();
   }
 

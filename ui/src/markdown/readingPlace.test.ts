@@ -125,6 +125,21 @@ describe('the reader’s place while the note changes height', () => {
     expect(block(1, 2).getBoundingClientRect().top).toBe(100);
   });
 
+  it('never pulls back a column scrolled away before the size observer reports', () => {
+    const { column, place, block, setHeight } = twoBoxes();
+    column.scrollTop = 3276;
+    place.keep(block(1, 1));
+    // A script (or the scroll bar) takes the column to the top; its scroll
+    // event has not come yet when the observer reports a change.
+    column.scrollTop = 0;
+    setHeight(1, 5, 900);
+    resized();
+    expect(column.scrollTop).toBe(0);
+    setHeight(0, 0, 600);
+    resized();
+    expect(column.scrollTop).toBe(0);
+  });
+
   it('keeps a heading it was asked to keep until the column is scrolled, then what is at the top', () => {
     const { column, place, block, setHeight, scrollByReader } = twoBoxes();
     column.scrollTop = 3276;

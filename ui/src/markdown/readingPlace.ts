@@ -76,7 +76,7 @@ export class ReadingPlace {
     window.addEventListener('keydown', (event) => this.onKeyDown(event), { signal: this.controller.signal });
     // What nobody reports (an image loaded or failed, a font arrived) still
     // changes the size of a box or of the note.
-    this.resizes = typeof ResizeObserver === 'function' ? new ResizeObserver(() => this.restore()) : null;
+    this.resizes = typeof ResizeObserver === 'function' ? new ResizeObserver(() => this.follow()) : null;
     this.resizes?.observe(article);
   }
 
@@ -114,6 +114,16 @@ export class ReadingPlace {
     this.resizes?.disconnect();
     if (places.get(this.article) === this) places.delete(this.article);
     this.place = null;
+  }
+
+  /**
+   * After a change nobody announced: a scroll not reported yet wins over the
+   * change, which cannot be told apart from it any more; a column scrolled
+   * away must never be pulled back to where it was.
+   */
+  private follow() {
+    if (Math.abs(this.column.scrollTop - this.expected) >= 1) this.record();
+    else this.restore();
   }
 
   /** Puts the place back where it was in the view, as far as the note's length allows. */
