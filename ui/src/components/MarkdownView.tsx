@@ -7,7 +7,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import type { CalloutContribution, InstalledPlugin } from '../ipc/types';
 import { setAnchorResolver, setAnchorRevealer } from '../markdown/documentAnchors';
 import { enabledCallouts } from '../markdown/enabledCallouts';
-import { findHeadingLines, type HeadingLine } from '../markdown/extractHeadings';
+import { headingLinesOf, type HeadingLine } from '../markdown/extractHeadings';
 import { ShownHeadings, showHeadings } from '../markdown/headingSources';
 import { ReadingPlace } from '../markdown/readingPlace';
 import { renderMarkdown } from '../markdown/renderClient';
@@ -126,7 +126,7 @@ function plainMarkup(content: string, start: number, end: number, headings: Head
  */
 function plainParts(content: string): MarkupPart[] {
   const notice = `<p role="note" data-testid="document-plain-notice" class="text-xs text-muted">${escapeHtml(PLAIN_TEXT_NOTICE)}</p>`;
-  const headings = findHeadingLines(content);
+  const headings = headingLinesOf(content);
   const placed = new Set<string>();
   const parts: MarkupPart[] = [];
   let next = 0;

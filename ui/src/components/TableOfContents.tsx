@@ -1,6 +1,6 @@
 import { memo, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 
-import { findHeadingLines, type HeadingLine } from '../markdown/extractHeadings';
+import { headingLinesOf, rememberHeadingLines, type HeadingLine } from '../markdown/extractHeadings';
 import { scrollToHeadingLine } from '../markdown/headingSources';
 import { listHeadings } from '../markdown/renderClient';
 import { findScrollContainer } from '../markdown/scrollToAnchor';
@@ -113,11 +113,14 @@ function LazyEntries({ entries, content }: { entries: HeadingLine[]; content: st
 /** The headings of `content` with their lines; null while a large document is still being listed. */
 function useHeadings(content: string): HeadingLine[] | null {
   const large = content.length >= LISTED_IN_WORKER_FROM;
-  const direct = useMemo(() => (large ? null : findHeadingLines(content)), [content, large]);
+  const direct = useMemo(() => (large ? null : headingLinesOf(content)), [content, large]);
   const [listed, setListed] = useState<{ content: string; entries: HeadingLine[] } | null>(null);
   useEffect(() => {
     if (!large) return;
-    return listHeadings(content, (entries) => setListed({ content, entries: entries ?? findHeadingLines(content) }));
+    return listHeadings(content, (entries) => {
+      if (entries) rememberHeadingLines(content, entries);
+      setListed({ content, entries: entries ?? headingLinesOf(content) });
+    });
   }, [content, large]);
   if (!large) return direct;
   return listed?.content === content ? listed.entries : null;

@@ -16,6 +16,49 @@ const BACKSLASH = 0x5c;
 
 export const TAB_SIZE = 4;
 
+const BYTE_ORDER_MARK = 0xfeff;
+const CARRIAGE_RETURN = 0x0d;
+const LINE_FEED = 0x0a;
+
+/** Where the reader's text begins: it drops a byte-order mark that starts it. */
+export function textStart(text: string): number {
+  return text.charCodeAt(0) === BYTE_ORDER_MARK ? 1 : 0;
+}
+
+/**
+ * Finds where lines end as the reader does: at a line feed, a carriage
+ * return or the pair of them. Where the next one of each stands is
+ * remembered rather than looked for on every line: a note may hold only one
+ * kind, and looking afresh for the other from each line would read the rest
+ * of the note once a line.
+ */
+export class LineEnds {
+  /** The next line feed at or after the last line asked for; the text's length when there is none. */
+  private nextFeed = -1;
+  /** The same for carriage returns. */
+  private nextReturn = -1;
+
+  constructor(private readonly text: string) {}
+
+  /** Where the line starting at `from` ends. */
+  endOf(from: number): number {
+    if (this.nextFeed < from) this.nextFeed = this.next('\n', from);
+    if (this.nextReturn < from) this.nextReturn = this.next('\r', from);
+    return Math.min(this.nextFeed, this.nextReturn);
+  }
+
+  /** Where the line after the one ending at `end` starts. */
+  nextStart(end: number): number {
+    const pair = this.text.charCodeAt(end) === CARRIAGE_RETURN && this.text.charCodeAt(end + 1) === LINE_FEED;
+    return end + (pair ? 2 : 1);
+  }
+
+  private next(end: string, from: number): number {
+    const found = this.text.indexOf(end, from);
+    return found === -1 ? this.text.length : found;
+  }
+}
+
 /** The line with its tabs as the spaces they stand for, so that an index is a column. */
 export function expandTabs(line: string): string {
   if (!line.includes('\t')) return line;

@@ -1,3 +1,4 @@
+import { LineEnds, textStart } from './blockLines';
 import { BlockTracker } from './blockTracker';
 import { HeadingCounter, slugify } from './slugify';
 import { isWhitespaceCode, trimWhitespace } from './whitespace';
@@ -115,12 +116,6 @@ export interface HeadingLine {
   end: number;
 }
 
-// Lines end where the Markdown reader ends them: a line feed, a carriage
-// return, or the pair. A note saved with carriage returns alone is otherwise
-// one long line, and none of its headings would be listed.
-const LINE_END = /\r\n|\r|\n/g;
-const BYTE_ORDER_MARK = 0xfeff;
-
 /**
  * The ATX headings of a Markdown text, with the Markdown view's ids and
  * their lines. Whether a line lies inside fenced code, display maths or an
@@ -132,15 +127,12 @@ export function findHeadingLines(content: string): HeadingLine[] {
   const headings: HeadingLine[] = [];
   const counter = new HeadingCounter();
   const blocks = new BlockTracker();
-  const lineEnd = new RegExp(LINE_END);
-  // The reader drops a byte-order mark that starts the text.
-  let start = content.charCodeAt(0) === BYTE_ORDER_MARK ? 1 : 0;
-  for (;;) {
-    lineEnd.lastIndex = start;
-    const found = lineEnd.exec(content);
-    const end = found === null ? content.length : found.index;
+  // Lines end where the reader ends them, at a carriage return too: a note
+  // saved with those alone would otherwise be one line and list nothing.
+  const lineEnds = new LineEnds(content);
+  for (let start = textStart(content); ; ) {
+    const end = lineEnds.endOf(start);
     const line = content.slice(start, end);
-    const lineStart = start;
     // A heading line starts at the first column, so it closes any quote or
     // list item around an open block; only a block at the top holds it.
     const inBlock = blocks.holdsBlankLines && blocks.openContainerCount === 0;
@@ -148,12 +140,29 @@ export function findHeadingLines(content: string): HeadingLine[] {
     const heading = inBlock ? null : parseHeadingLine(line);
     if (heading) {
       const text = cleanHeadingText(heading.text);
-      headings.push({ entry: { id: counter.nextId(slugify(text)), level: heading.level, text }, start: lineStart, end });
+      headings.push({ entry: { id: counter.nextId(slugify(text)), level: heading.level, text }, start, end });
     }
-    if (found === null) break;
-    start = end + found[0].length;
+    if (end === content.length) break;
+    start = lineEnds.nextStart(end);
   }
   return headings;
+}
+
+let listed: { content: string; lines: HeadingLine[] } | null = null;
+
+/**
+ * The heading lines of `content`, listed once per note: the contents, the
+ * shown note's links and its plain-text view all ask, and a long note's list
+ * is made in the worker, which `rememberHeadingLines` hands on.
+ */
+export function headingLinesOf(content: string): HeadingLine[] {
+  if (listed?.content !== content) listed = { content, lines: findHeadingLines(content) };
+  return listed.lines;
+}
+
+/** Keeps the heading lines of `content` listed elsewhere, for `headingLinesOf`. */
+export function rememberHeadingLines(content: string, lines: HeadingLine[]) {
+  listed = { content, lines };
 }
 
 /** The ATX headings of a Markdown text outside code and HTML blocks, with the Markdown view's ids. */

@@ -14,7 +14,7 @@
 // While the note renders, a scroll whose heading has not arrived waits here
 // for its part, rather than going to whatever already has the id: parts
 // arrive in order, so that would be another heading.
-import { findHeadingLines } from './extractHeadings';
+import { headingLinesOf } from './extractHeadings';
 import { scrollToAnchor } from './scrollToAnchor';
 import type { MarkupPart } from './viewMarkup';
 
@@ -134,7 +134,7 @@ export class ShownHeadings {
 /** Where the first heading line with each contents id begins. */
 function firstStarts(content: string): Map<string, number> {
   const starts = new Map<string, number>();
-  for (const heading of findHeadingLines(content)) {
+  for (const heading of headingLinesOf(content)) {
     if (!starts.has(heading.entry.id)) starts.set(heading.entry.id, heading.start);
   }
   return starts;

@@ -6,7 +6,7 @@
 // anything changes, until the column is scrolled: by the wheel, a touch, the
 // scroll bar, a key, a link followed.
 
-/** Frames an element is laid out taller than the view: looked into for a finer place. */
+/** How many levels deep a block taller than the view is looked into for a finer place. */
 const MAX_DEPTH = 8;
 /** Keys whose scrolling the column does itself. */
 const KEY_STEPS = new Set(['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End', ' ']);
@@ -168,6 +168,11 @@ export class ReadingPlace {
   }
 
   private scrollByKey(key: string, shift: boolean) {
+    if (key === 'End') {
+      this.place = { kind: 'end' };
+      this.restore();
+      return;
+    }
     const page = Math.max(1, Math.round(this.column.clientHeight * PAGE_SHARE));
     const top = this.column.scrollTop;
     const steps: Record<string, number> = {
@@ -178,11 +183,6 @@ export class ReadingPlace {
       ' ': shift ? top - page : top + page,
       Home: 0,
     };
-    if (key === 'End') {
-      this.place = { kind: 'end' };
-      this.restore();
-      return;
-    }
     this.scrollTo(steps[key]);
   }
 

@@ -12,6 +12,7 @@
 // never cut, since a definition anywhere changes what a reference everywhere
 // means.
 
+import { LineEnds, textStart } from './blockLines';
 import { BlockTracker } from './blockTracker';
 
 /**
@@ -33,12 +34,10 @@ export function growLimit(limit: number): number {
 const DEFINITION = /^[ \t]*(?:(?:>|[-+*]|\d{1,9}[.)])[ \t]*)*\[(?:[^\\\]]|\\[^]){1,999}\]:/m;
 const LIST_MARKER = /^(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
 const BYTE_ORDER_MARK = 0xfeff;
-const CARRIAGE_RETURN = 0x0d;
-const LINE_FEED = 0x0a;
 
 /** Whether the reader finds a definition in `text`: it drops a byte-order mark that starts it, so one may stand right after the mark. */
 function hasDefinition(text: string): boolean {
-  return DEFINITION.test(text.charCodeAt(0) === BYTE_ORDER_MARK ? text.slice(1) : text);
+  return DEFINITION.test(text.slice(textStart(text)));
 }
 
 function isBlank(line: string): boolean {
@@ -59,34 +58,6 @@ function canStartSegment(line: string): boolean {
 }
 
 /**
- * Finds where lines end as the reader does: at a line feed, a carriage
- * return or the pair of them. Where the next one of each stands is
- * remembered rather than looked for on every line: a note may hold only one
- * kind, and looking afresh for the other from each line would read the rest
- * of the note once a line.
- */
-class LineEnds {
-  /** The next line feed at or after the last line asked for; the text's length when there is none. */
-  private nextFeed = -1;
-  /** The same for carriage returns. */
-  private nextReturn = -1;
-
-  constructor(private readonly text: string) {}
-
-  /** Where the line starting at `from` ends. */
-  endOf(from: number): number {
-    if (this.nextFeed < from) this.nextFeed = this.next('\n', from);
-    if (this.nextReturn < from) this.nextReturn = this.next('\r', from);
-    return Math.min(this.nextFeed, this.nextReturn);
-  }
-
-  private next(end: string, from: number): number {
-    const found = this.text.indexOf(end, from);
-    return found === -1 ? this.text.length : found;
-  }
-}
-
-/**
  * The segments of `text`, in order; joined they are the text. Each is found
  * only when asked for, so the first one is parsed before the rest of a long
  * document has been scanned. `nextLimit` gives the size a segment may reach
@@ -102,8 +73,7 @@ export function* splitSegments(text: string, nextLimit: (limit: number) => numbe
   let limit = FIRST_SEGMENT_SIZE;
   const blocks = new BlockTracker();
   let previousBlank = false;
-  // The reader drops a byte-order mark that starts the text.
-  let lineStart = text.charCodeAt(0) === BYTE_ORDER_MARK ? 1 : 0;
+  let lineStart = textStart(text);
   const lineEnds = new LineEnds(text);
   while (lineStart < text.length) {
     const lineEnd = lineEnds.endOf(lineStart);
@@ -115,8 +85,7 @@ export function* splitSegments(text: string, nextLimit: (limit: number) => numbe
     }
     blocks.read(line);
     previousBlank = isBlank(line) && !blocks.holdsBlankLines;
-    const crlf = text.charCodeAt(lineEnd) === CARRIAGE_RETURN && text.charCodeAt(lineEnd + 1) === LINE_FEED;
-    lineStart = lineEnd + (crlf ? 2 : 1);
+    lineStart = lineEnds.nextStart(lineEnd);
   }
   if (segmentStart < text.length) yield text.slice(segmentStart);
 }
