@@ -15,10 +15,37 @@ interface FakeCore {
   /** The zoom cytoscape would not pass, now and at each fit. */
   maxZoom: number;
   fitLimits: number[];
+  zoom: number;
+  nodes?: FakeNode[];
+}
+
+interface FakeNode {
+  place: { x: number; y: number };
+  position(to?: { x: number; y: number }): { x: number; y: number };
+  shift(): void;
+  boundingBox(): { x1: number; y1: number; x2: number; y2: number; w: number; h: number };
+}
+
+function fakeNode(place: { x: number; y: number }, index: number): FakeNode {
+  const node: FakeNode = {
+    place,
+    position: (to) => {
+      if (to) node.place = { ...to };
+      return node.place;
+    },
+    shift: () => {},
+    // Far apart: the labels never need moving.
+    boundingBox: () => ({ x1: index * 1000, y1: 0, x2: index * 1000 + 10, y2: 10, w: 10, h: 10 }),
+  };
+  return node;
 }
 
 const cores: FakeCore[] = [];
 let afterAdd: (() => void) | null = null;
+/** The zoom each fit comes to, in turn; 1 once they are used up. */
+let fitZooms: number[] = [];
+/** Where the fake layout puts the node of a graph the nth time it runs. */
+let placedAt = 0;
 vi.mock('cytoscape', () => ({
   default: (options: Record<string, unknown>) => {
     const core: FakeCore = {
@@ -31,6 +58,10 @@ vi.mock('cytoscape', () => ({
       rendered: () => {},
       maxZoom: options.maxZoom as number,
       fitLimits: [],
+      zoom: 1,
+      nodes: ((options.elements as Array<{ group?: string; data: { source?: string } }> | undefined) ?? [])
+        .filter((element) => element.data.source === undefined)
+        .map((_, index) => fakeNode({ x: placedAt, y: 0 }, index)),
     };
     cores.push(core);
     return {
@@ -49,7 +80,11 @@ vi.mock('cytoscape', () => ({
         return { forEach: (visit: (element: (typeof styled)[number]) => void) => styled.forEach(visit) };
       },
       layout: (options: { name: string; fit: boolean }) => ({
-        run: () => core.steps.push(`layout ${options.name}${options.fit ? ' fitted' : ''}`),
+        run: () => {
+          core.steps.push(`layout ${options.name}${options.fit ? ' fitted' : ''}`);
+          placedAt += 1;
+          for (const node of core.nodes ?? []) node.place = { x: placedAt, y: 0 };
+        },
       }),
       elements: () => ({
         length: core.added,
@@ -61,11 +96,16 @@ vi.mock('cytoscape', () => ({
         core.destroyed = true;
       },
       resize: () => core.refits.push(['resize']),
-      nodes: () => ({ map: () => [], forEach: () => {} }),
+      nodes: () => {
+        const nodes = core.nodes ?? [];
+        return { map: <T,>(visit: (node: FakeNode) => T) => nodes.map(visit), forEach: (visit: (node: FakeNode, index: number) => void) => nodes.forEach(visit) };
+      },
+      zoom: () => core.zoom,
       maxZoom: (zoom: number) => {
         core.maxZoom = zoom;
       },
       fit: (...args: unknown[]) => {
+        core.zoom = fitZooms.shift() ?? 1;
         core.refits.push(['fit', ...args]);
         core.steps.push(`fit ${args[1]}`);
         core.fitLimits.push(core.maxZoom);
@@ -101,6 +141,8 @@ const settle = () => act(async () => {});
 beforeEach(() => {
   cores.length = 0;
   afterAdd = null;
+  fitZooms = [];
+  placedAt = 0;
 });
 afterEach(cleanup);
 
@@ -218,5 +260,39 @@ describe('GraphCanvas', () => {
     await vi.waitFor(() => expect(cores[0]?.destroyed).toBe(true));
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(cores[0].steps.filter((step) => step !== 'styled')).toEqual(['notifications false', `add ${ELEMENTS_PER_STEP}`]);
+  });
+
+  describe('a graph of a few notes whose fit would hide its labels', () => {
+    const few: KnowledgeGraph = {
+      nodes: ['a', 'b', 'c', 'd', 'e'].map((id, index) => ({ id, label: `A long name ${id}`, relativePath: `${id}.md`, degree: 1, isCenter: index === 0 })),
+      edges: [{ id: 'a->b', source: 'a', target: 'b', referenceCount: 1 }],
+      truncated: false,
+    };
+    const layouts = (core: FakeCore) => core.steps.filter((step) => step.startsWith('layout'));
+
+    it('is laid out again until the labels show', async () => {
+      fitZooms = [0.5, 0.55, 0.7];
+      render(<GraphCanvas data={few} theme={theme(1)} onNodeSelect={() => {}} />);
+      await settle();
+      expect(layouts(cores[0])).toEqual(['layout cose', 'layout cose']);
+      expect(cores[0].zoom).toBe(0.7);
+    });
+
+    it('keeps the placing that fits nearest when no attempt shows the labels', async () => {
+      fitZooms = [0.5, 0.58, 0.52, 0.4, 0.58];
+      render(<GraphCanvas data={few} theme={theme(1)} onNodeSelect={() => {}} />);
+      await settle();
+      expect(layouts(cores[0])).toHaveLength(3);
+      // The first layout run again placed the nodes at 1.
+      expect(cores[0].nodes!.map((node) => node.place.x)).toEqual([1, 1, 1, 1, 1]);
+      expect(cores[0].zoom).toBe(0.58);
+    });
+
+    it('is laid out once when the first fit shows the labels', async () => {
+      fitZooms = [0.8];
+      render(<GraphCanvas data={few} theme={theme(1)} onNodeSelect={() => {}} />);
+      await settle();
+      expect(layouts(cores[0])).toEqual([]);
+    });
   });
 });

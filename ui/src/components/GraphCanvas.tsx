@@ -6,6 +6,7 @@ import {
   buildGraphElements,
   buildGraphStyle,
   chooseGraphLayout,
+  LABELS_SHOWN_ZOOM,
   separateBoxes,
   type GraphElement,
   type GraphLayoutOptions,
@@ -70,6 +71,39 @@ function clearLabels(graph: Core) {
   });
 }
 
+/**
+ * How many times a small graph is laid out by the force layout at most. It
+ * starts from places drawn by chance, and now and then spreads twenty long
+ * names so wide that the fit leaves their labels too small to show.
+ */
+const SMALL_LAYOUT_ATTEMPTS = 4;
+
+/**
+ * Lays a small graph out again while its fit would hide the labels, and
+ * keeps the placing that fits nearest.
+ */
+function layOutSmallGraph(graph: Core, layout: GraphLayoutOptions) {
+  const padding = Number(layout.padding);
+  const settle = () => {
+    if (layout.nodeDimensionsIncludeLabels === true) clearLabels(graph);
+    fitGraph(graph, padding);
+  };
+  settle();
+  // Only the force layout of a graph of a few notes, which takes milliseconds, is tried again.
+  if (layout.name !== 'cose' || layout.nodeDimensionsIncludeLabels !== true) return;
+  let best = { zoom: graph.zoom(), positions: graph.nodes().map((node) => ({ ...node.position() })) };
+  for (let attempt = 1; attempt < SMALL_LAYOUT_ATTEMPTS && best.zoom < LABELS_SHOWN_ZOOM; attempt += 1) {
+    graph.layout({ ...layout, fit: false } as never).run();
+    settle();
+    if (graph.zoom() > best.zoom) best = { zoom: graph.zoom(), positions: graph.nodes().map((node) => ({ ...node.position() })) };
+  }
+  if (graph.zoom() === best.zoom) return;
+  graph.nodes().forEach((node, index) => {
+    node.position(best.positions[index]);
+  });
+  fitGraph(graph, padding);
+}
+
 /** Fits the graph into its box, centred, and never nearer than `FIT_MAX_ZOOM`. */
 function fitGraph(graph: Core, padding: number) {
   graph.maxZoom(FIT_MAX_ZOOM);
@@ -95,8 +129,7 @@ async function buildGraph(
 ): Promise<Core | null> {
   if (elements.length <= ELEMENTS_PER_STEP) {
     const graph = cytoscape({ ...options, elements: elements as never, layout: { ...layout, fit: false } as never });
-    if (layout.nodeDimensionsIncludeLabels === true) clearLabels(graph);
-    fitGraph(graph, Number(layout.padding));
+    layOutSmallGraph(graph, layout);
     onCreate(graph);
     return graph;
   }

@@ -54,6 +54,10 @@ export interface GraphStyleRule {
  * seconds. At the graph's 10-pixel font they show from a zoom of 0.6.
  */
 export const MIN_READABLE_LABEL_PX = 6;
+/** The size of a node's label at a zoom of 1. */
+const LABEL_FONT_PX = 10;
+/** The zoom below which the labels are left out. */
+export const LABELS_SHOWN_ZOOM = MIN_READABLE_LABEL_PX / LABEL_FONT_PX;
 
 /** The four rules of the graph's style sheet, every colour a token of `theme`. */
 export function buildGraphStyle(theme: ThemeDefinition): GraphStyleRule[] {
@@ -65,7 +69,7 @@ export function buildGraphStyle(theme: ThemeDefinition): GraphStyleRule[] {
       style: {
         label: 'data(label)',
         color: rgb(foreground),
-        'font-size': 10,
+        'font-size': LABEL_FONT_PX,
         'min-zoomed-font-size': MIN_READABLE_LABEL_PX,
         'text-valign': 'bottom',
         'text-margin-y': 6,
